@@ -1,0 +1,32 @@
+# One folder is one library. tools/check-layers holds the order in which they may include each other.
+
+# pvx_layer(<name> <folder> [<library below it>...]): every source beneath the folder but main.cpp.
+function(pvx_layer name folder)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    if(NOT sources)
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE ${ARGN})
+        return()
+    endif()
+    add_library(${name} STATIC ${sources})
+    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+    target_compile_options(${name} PRIVATE -fno-exceptions)
+    target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# pvx_program(<name> <main source> <top layer>)
+function(pvx_program name main layer)
+    file(GLOB present CONFIGURE_DEPENDS ${main})
+    if(NOT present)
+        return()
+    endif()
+    add_executable(${name} ${main})
+    target_compile_options(${name} PRIVATE -fno-exceptions)
+    target_link_libraries(${name} PRIVATE ${layer})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+    if(NOT PVX_SANITIZE)
+        # The little that is used of the C++ library is much smaller than the shared object.
+        target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+endfunction()

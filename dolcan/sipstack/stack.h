@@ -1,0 +1,53 @@
+// libosip2's four transaction machines, run with the phone's own timer lengths. Every event enters
+// through here, so the stack knows when there is work and spares its walks when there is none.
+#pragma once
+
+#include "common/clock.h"
+#include "sipstack/handles.h"
+
+#include <optional>
+
+namespace pvx::dolcan {
+
+/// Owns the library's instance and every transaction in it. The user registers its callbacks and
+/// its context on `osip`; OSIP_NICT_REQUEST_SENT_AGAIN and OSIP_ICT_INVITE_SENT_AGAIN are taken.
+struct sip_stack {
+    sip_stack();
+    sip_stack(const sip_stack&) = delete;
+    ~sip_stack();
+
+    osip_handle<osip_t, osip_release> osip; // null when the library could not start
+    bool has_events = false;                // osip_transaction_loop has work
+    std::optional<instant> next_timer;
+};
+
+/// Starts a client transaction, which sends the request at the next osip_transaction_loop.
+/// Null when the library refuses the request.
+osip_transaction_t* sip_stack_send_request(sip_stack& stack, message_ptr request);
+
+/// Hands an answer to its server transaction.
+bool sip_stack_send_response(sip_stack& stack, osip_transaction_t& transaction,
+                             message_ptr response);
+
+/// Gives a received message to the transaction that it belongs to. The event comes back if there
+/// is none.
+event_ptr sip_stack_deliver(sip_stack& stack, event_ptr event);
+
+/// Starts a server transaction for a received request; null for an ACK or an answer.
+osip_transaction_t* sip_stack_accept_request(sip_stack& stack, event_ptr event);
+
+/// Frees a transaction in any state. Never call this from one of the library's callbacks.
+void sip_stack_release(sip_stack& stack, osip_transaction_t& transaction);
+
+std::size_t sip_stack_transaction_count(const sip_stack& stack);
+
+/// Runs every waiting event, those that the callbacks add included.
+void osip_transaction_loop(sip_stack& stack);
+
+/// How long the stack can be left alone; nothing when it has no timer.
+std::optional<duration> sip_stack_get_timeout(const sip_stack& stack);
+
+/// Turns expired timers into events.
+void sip_stack_run_timers(sip_stack& stack);
+
+} // namespace pvx::dolcan

@@ -1,0 +1,32 @@
+#include "crypt/md5.h"
+
+#include <gtest/gtest.h>
+
+namespace pvx::dolcan {
+namespace {
+
+TEST(Md5, ReproducesTheSuiteOfRfc1321WholeAndInPieces)
+{
+    const std::pair<std::string_view, std::string_view> suite[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"1234567890123456789012345678901234567890"
+         "1234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    MD5_CTX context;
+    for (const auto& [message, digest] : suite) {
+        EXPECT_EQ(to_hex(MD5(as_bytes(message))), digest);
+        for (std::size_t at = 0; at < message.size(); at += 7)
+            MD5Update(context, as_bytes(message.substr(at, 7)));
+        EXPECT_EQ(to_hex(MD5Final(context)), digest);
+    }
+}
+
+} // namespace
+} // namespace pvx::dolcan

@@ -1,0 +1,122 @@
+#include "sipstack/stack.h"
+
+#include "common/descriptor.h"
+#include "common/format.h"
+#include "sipstack/message.h"
+#include "sipstack/stack_settings.h"
+#include "tests/support/stepped_clock.h"
+
+#include <gmock/gmock.h>
+
+namespace pvx::dolcan {
+namespace {
+
+using testing::ElementsAre;
+
+std::string sip_text(std::string_view start_line, std::string_view method,
+                     std::string_view transport)
+{
+    return format("%s\r\nVia: SIP/2.0/%s 10.0.0.2;branch=z9hG4bK1\r\nFrom: <sip:1@a>;tag=1\r\n"
+                  "To: <sip:2@a>\r\nCall-ID: c\r\nCSeq: 2 %s\r\nContent-Length: 0\r\n\r\n",
+                  start_line, transport, method);
+}
+
+struct Transactions : testing::Test {
+    Transactions()
+    {
+        stack_settings = {};
+        osip_t* osip = stack.osip.get();
+        osip_set_application_context(osip, this);
+        osip_set_cb_send_message(osip, [](osip_transaction_t* t, osip_message_t*, char*, int, int) {
+            of(t).sent_at.push_back(of(t).clock.elapsed().count());
+            return 0;
+        });
+        for (int kind = 0; kind < OSIP_KILL_CALLBACK_COUNT; ++kind)
+            osip_set_kill_transaction_callback(osip, kind, [](int, osip_transaction_t* t) {
+                of(t).ended_at = of(t).clock.elapsed();
+            });
+        clock.turn = [this] {
+            osip_transaction_loop(stack);
+            wait_for({}, sip_stack_get_timeout(stack));
+            sip_stack_run_timers(stack);
+        };
+    }
+
+    static Transactions& of(osip_transaction_t* transaction)
+    {
+        return *static_cast<Transactions*>(
+            osip_get_application_context(static_cast<osip_t*>(transaction->config)));
+    }
+
+    void send(std::string_view method, std::string_view transport = "UDP")
+    {
+        auto request =
+            osip_message_parse2(sip_text(format("%s sip:a SIP/2.0", method), method, transport));
+        ASSERT_TRUE(sip_stack_send_request(stack, std::move(request)));
+    }
+
+    test::stepped_clock clock;
+    sip_stack stack;
+    std::vector<std::int64_t> sent_at;
+    std::optional<milliseconds> ended_at;
+};
+
+TEST_F(Transactions, RegisterDoublesFromT1UpToT2UntilTimerF)
+{
+    set_osip_timer_value(200ms, 2s, 6s, 0s);
+    send("REGISTER");
+    clock.advance(60s);
+    EXPECT_THAT(sent_at, ElementsAre(0, 200, 600, 1400, 3000, 5000));
+    EXPECT_EQ(ended_at, 6s);
+}
+
+TEST_F(Transactions, InviteDoublesWithoutCapUntilTimerB)
+{
+    set_osip_timer_value(200ms, 2s, 0s, 20s);
+    send("INVITE");
+    clock.advance(60s);
+    EXPECT_THAT(sent_at, ElementsAre(0, 200, 600, 1400, 3000, 6200, 12600));
+    EXPECT_EQ(ended_at, 20s);
+}
+
+TEST_F(Transactions, ProvisionalAnswerSlowsARequestToFourSecondsWhateverT2Is)
+{
+    set_osip_timer_value(1s, 8s, 10s, 0s);
+    send("REGISTER");
+    clock.advance(100ms);
+    EXPECT_FALSE(sip_stack_deliver(
+        stack, message_parse_event(sip_text("SIP/2.0 100 Trying", "REGISTER", "UDP"))));
+    clock.advance(60s);
+    EXPECT_THAT(sent_at, ElementsAre(0, 4100, 8100));
+}
+
+TEST_F(Transactions, ReliableTransportIsNotRetransmitted)
+{
+    send("REGISTER", "TCP");
+    clock.advance(60s);
+    EXPECT_THAT(sent_at, ElementsAre(0));
+    EXPECT_EQ(ended_at, 32s);
+}
+
+TEST_F(Transactions, RefusalOfAnInviteIsRepeatedFromT1UntilTimerH)
+{
+    set_osip_timer_value(300ms, 0s, 0s, 0s);
+    auto stray = sip_stack_deliver(
+        stack, message_parse_event(sip_text("INVITE sip:a SIP/2.0", "INVITE", "UDP")));
+    ASSERT_TRUE(stray);
+    osip_transaction_t* transaction = sip_stack_accept_request(stack, std::move(stray));
+    ASSERT_TRUE(transaction);
+    sip_stack_send_response(stack, *transaction,
+                            osip_message_parse2(sip_text("SIP/2.0 486 Busy", "INVITE", "UDP")));
+    clock.advance(13s);
+    EXPECT_THAT(sent_at, ElementsAre(0, 300, 900, 2100, 4500, 8500, 12500));
+    clock.advance(60s);
+    EXPECT_EQ(ended_at, 32s);
+
+    sip_stack_release(stack, *transaction);
+    EXPECT_EQ(sip_stack_transaction_count(stack), 0U);
+    EXPECT_EQ(sip_stack_get_timeout(stack), std::nullopt);
+}
+
+} // namespace
+} // namespace pvx::dolcan
