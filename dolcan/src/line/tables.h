@@ -1,0 +1,14 @@
+// The state tables of a line: the default set, and the five operating modes that adapt the phone to
+// servers which do part of the call handling themselves.
+#pragma once
+
+#include "kernel/state.h"
+
+namespace pvx::dolcan {
+
+struct line;
+
+/// The tables of operating mode 1 to 5; the default ones for any other number.
+const state_handle<line>& line_state_handle_for(int mode);
+
+} // namespace pvx::dolcan
