@@ -1,0 +1,78 @@
+// One SIP call of a line. It has one owner at a time (the line's current slot, its pending list or
+// a transfer session) and moves between them as a unique_ptr. Its gateway session ends with it.
+#pragma once
+
+#include "gateway/mgcli.h"
+#include "model/account.h"
+#include "model/settings.h"
+
+namespace pvx::dolcan {
+
+struct line;
+
+/// Never used twice. Whoever raises an event keeps this and looks again, since a handler may end
+/// the call.
+enum class call_id : std::uint64_t {};
+
+/// Why a call is among its line's pending calls.
+enum class pending_kind { none = 0, waiting = 1, held = 2, conference = 4 };
+
+struct call : obj_header, timer_owner {
+    explicit call(line& owner);
+    ~call();
+
+    const call_id id;
+    dolcan::alias* alias = nullptr;     // not owned; both are set by call_set_account
+    dolcan::contact* contact = nullptr; // not owned
+    pending_kind pending = pending_kind::none;
+    std::time_t start = 0; // when it was connected
+    std::time_t end = 0;
+
+    // Signalling. The transactions belong to the stack, and are forgotten here when they end.
+    dialog_ptr dialog; // null until an answer, or the INVITE that came in, has made one
+    osip_transaction_t* inv_trans = nullptr;
+    osip_transaction_t* reinv_trans = nullptr;
+    message_ptr invite; // a copy of our INVITE as it was last sent
+    credentials_ptr authorization;
+    credentials_ptr proxy_authorization;
+    int auth_count = 0;
+    int early_cseq = 0;
+
+    // Media.
+    static constexpr int channel = 1;
+    mg_session session;
+    sdp_ptr remote_sdp;
+    sdp_ptr local_sdp;
+    bool i_sdp_flag = false; // the far end's INVITE carried the offer
+    bool early_media = false;
+    bool t38 = false;
+    int dtmf_pt = settings.gi_dtmf_pt;
+    dtmf_method outband_dtmf_type = dtmf_method::none; // none: as the settings say
+    std::uint32_t vos_key = 0;
+
+    // Who the network says that the caller is.
+    std::optional<std::string> rpid_name;
+    std::optional<std::string> pai_number;
+    std::optional<std::string> pai_name;
+};
+
+/// A new call, of which the line's user interface is told.
+std::unique_ptr<call> call_create(line& ln);
+
+/// Says which account and number the call runs on, and counts it there.
+void call_set_account(call& c, alias* account, contact* number);
+
+/// Whether a request belongs to the call's dialog. A To tag, if it has one, must be ours.
+bool call_matches_request(const call& c, osip_message_t& request);
+
+/// Whether an answer belongs to the call's dialog.
+bool call_matches_response(const call& c, osip_message_t& response);
+
+/// Whether a Replaces value names the call's dialog: the whole Call-ID and both tags.
+bool call_matches_replaces(const call& c, std::string_view replaces);
+
+// The far end as the dialog names it, fit for a message to the UI; empty without a dialog.
+std::string call_get_user_name(const call& c);
+std::string call_get_display_name(const call& c);
+
+} // namespace pvx::dolcan

@@ -1,0 +1,38 @@
+// From a transaction or a message to the object that it belongs to. Lines are visited group by
+// group, and a line's current call before its pending ones. Each look-up gives the first match, or
+// null.
+#pragma once
+
+#include "model/phone.h"
+
+namespace pvx::dolcan {
+
+/// The account that has this number, in the first group that has one.
+alias* phone_search_alias_by_dial_digits(const phone& ph, std::string_view digits);
+
+/// By the REGISTER transaction of one of its numbers.
+alias* phone_search_alias_by_transaction(const phone& ph, const osip_transaction_t& trans);
+alias* phone_search_alias_by_inv_transaction(const phone& ph, const osip_transaction_t& trans);
+alias* phone_search_alias_by_sub_trans(const phone& ph, const osip_transaction_t& trans);
+alias* phone_search_alias_by_bye_transaction(const phone& ph, const osip_transaction_t& trans);
+
+/// By the INVITE transaction of its current call.
+line* phone_search_line_by_transaction(const phone& ph, const osip_transaction_t& trans);
+
+// Current and pending calls; those in a transfer session are found through the session.
+call* phone_search_call_by_inv_trans(const phone& ph, const osip_transaction_t& trans);
+call* phone_search_call_by_reinv_trans(const phone& ph, const osip_transaction_t& trans);
+call* phone_search_call_by_dialog_uas(const phone& ph, osip_message_t& request);
+call* phone_search_call_by_dialog_uac(const phone& ph, osip_message_t& response);
+
+// By either of the session's calls.
+ct_session* phone_search_ct_session_by_transaction(const phone& ph,
+                                                   const osip_transaction_t& trans);
+ct_session* phone_search_ct_session_by_dialog_uas(const phone& ph, osip_message_t& request);
+ct_session* phone_search_ct_session_by_dialog_uac(const phone& ph, osip_message_t& response);
+ct_session* phone_search_ct_session_by_call(const phone& ph, const call& c);
+
+/// Every call, those in transfer sessions included.
+std::vector<call*> phone_calls(const phone& ph);
+
+} // namespace pvx::dolcan

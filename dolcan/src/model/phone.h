@@ -1,0 +1,59 @@
+// The SIP user agent: the stack, the phone's addresses, and the groups of lines and accounts.
+#pragma once
+
+#include "kernel/state.h"
+#include "model/group.h"
+#include "model/kept_message.h"
+#include "sipstack/stack.h"
+
+#include <functional>
+
+namespace pvx::dolcan {
+
+struct app;
+
+struct phone : obj_header, timer_owner {
+    static constexpr std::string_view type_name = "phone";
+    static constexpr int max_forwards = 30;
+
+    explicit phone(app& owner);
+
+    // Each is host[:port], or empty when there is none.
+    std::string registrar;
+    std::string proxy;
+    std::string outbound_proxy;
+    std::string stun_server;
+    std::string domain;
+    std::string public_addr; // what Via and Contact announce
+
+    std::uint16_t port = default_sip_port;
+    bool portfwd = false; // public_addr was configured
+    bool mwi = false;
+    std::string user_agent; // in upper case; empty for the default
+
+    ipv4_endpoint server_addr;
+    ipv4_endpoint local_addr;
+    unique_fd sock;
+    instant last_time = monotonic_now(); // of the latest traffic, for the keepalive
+
+    sip_stack stack;
+    std::vector<osip_transaction_t*> trans_list; // ended, and freed by the main loop
+    klist<resend_msg> resend_list;
+    klist<rerecv_msg> rerecv_list;
+
+    state_handle<line> line_state_handle; // the tables of the operating mode
+    klist<group> group_list;
+};
+
+inline phone& phone_of(obj_header& object)
+{
+    return *obj_find_parent<phone>(object);
+}
+
+bool phone_has_server(const phone& ph);
+
+/// Every line and every account, group by group.
+std::vector<line*> phone_lines(const phone& ph);
+std::vector<alias*> phone_accounts(const phone& ph);
+
+} // namespace pvx::dolcan

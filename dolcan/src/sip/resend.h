@@ -1,0 +1,25 @@
+// Reliability around the answer to an INVITE. The stack forgets an INVITE at its 2xx, so the phone
+// itself repeats that answer until the ACK, repeats its ACK for each copy of a 2xx, and drops
+// copies of an INVITE that it has answered.
+#pragma once
+
+#include "model/phone.h"
+
+namespace pvx::dolcan {
+
+/// To be told of every answer to an INVITE as it is sent. A 180 and a 2xx are kept for repeating,
+/// and a final answer ends the repeating of its 180.
+void resend_note_answer(phone& ph, const osip_message_t& answer, std::string_view text,
+                        const host_port& destination);
+
+/// Drops copies of this INVITE for the next ten seconds.
+void rerecv_keep_invite(phone& ph, osip_message_t& invite);
+
+/// Sends the ACK for a 2xx, and again for each copy of that answer in the next ten seconds.
+bool rerecv_send_ack(phone& ph, osip_message_t& ack, const host_port& destination);
+
+// The filters; true when the message must not reach the stack.
+bool transport_resend_filter(phone& ph, osip_message_t& message);
+bool transport_rerecv_filter(phone& ph, osip_message_t& message);
+
+} // namespace pvx::dolcan
