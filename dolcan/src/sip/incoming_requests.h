@@ -1,0 +1,25 @@
+// The requests other than INVITE that reach the phone. A NOTIFY of an unknown event and a request
+// of an unknown method get no answer.
+#pragma once
+
+#include "sipstack/handles.h"
+
+namespace pvx::dolcan {
+
+struct phone;
+
+void nist_cancel_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request);
+
+/// The BYE of a pending call raises lne_refresh. In HOLDING the call is then still in the list,
+/// marked by its `end` time, so that the handler can report it; elsewhere it is already gone.
+void nist_bye_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request);
+
+void nist_info_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request);
+void nist_options_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request);
+void nist_notify_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request);
+
+/// MESSAGE and REFER.
+void nist_unknown_request_received(phone& ph, osip_transaction_t& transaction,
+                                   osip_message_t& request);
+
+} // namespace pvx::dolcan

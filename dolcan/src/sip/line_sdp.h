@@ -1,0 +1,41 @@
+// What a line says about its voice path in SDP: its codec list, and the offers and answers made
+// from that list and a call's gateway channel. A builder gives null when the call has no channel.
+#pragma once
+
+#include "sipstack/sdp.h"
+
+namespace pvx::dolcan {
+
+struct alias;
+struct call;
+struct line;
+
+/// Rebuilds the line's codec list from what its gateway reported.
+void line_media_init(line& ln);
+
+/// Builds the account's own codec list from its configured preference.
+void alias_media_init(alias& account);
+
+/// The offer of a call that the user places.
+sdp_ptr line_create_sdp(call& c);
+
+/// Any other voice offer: the same, but it does not propose the fast cipher.
+sdp_ptr line_create_sdp_with_call(call& c);
+
+/// The voice answer to an offer; null when they share no codec.
+sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer);
+
+/// The answer to an offer: fax when is_t38 says so, else voice.
+sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer);
+
+/// The fax description, which serves as offer and as answer. It sets the call's `t38` mark.
+sdp_ptr call_create_t38_sdp(call& c);
+
+/// The offer that holds a call, made from the description last sent. That one's version moves past
+/// the copy's, so that sending it again resumes the call.
+sdp_ptr line_create_hold_sdp(sdp_message_t& last_sent);
+
+/// Whether the description is about fax and the line allows that.
+bool is_t38(const line& ln, const sdp_message_t& sdp);
+
+} // namespace pvx::dolcan
