@@ -1,0 +1,20 @@
+// The line with which the HTTP client and the page browser report a step that failed.
+#pragma once
+
+#include "common/console.h"
+
+namespace pvx::ui {
+
+inline void log_failure(source_place place = source_place::here())
+{
+    print_error("%s:%s:line %d:recv error:%m\n", place.file(), place.function, place.line);
+}
+
+/// Logs the failure and is the result of the function that failed.
+[[nodiscard]] inline bool failed(source_place place = source_place::here())
+{
+    log_failure(place);
+    return false;
+}
+
+} // namespace pvx::ui
