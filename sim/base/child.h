@@ -1,0 +1,34 @@
+// A process that this one started, and that outlives neither its object nor this process.
+#pragma once
+
+#include "common/descriptor.h"
+
+#include <csignal>
+#include <vector>
+
+namespace pvx::sim {
+
+using command_line = std::vector<std::string>;
+
+class child {
+public:
+    /// Runs the command with its output appended to a log beneath PVX_ROOT. Should this process
+    /// be killed, the child gets the given signal.
+    child(command_line command, std::string_view log_path, int when_orphaned = SIGKILL);
+    child(const child&) = delete;
+    ~child();
+
+    pid_t pid() const { return pid_; }
+
+    /// How it ended, as "exit 1" or "signal 9"; nothing while it runs.
+    const std::optional<std::string>& outcome();
+
+    /// Asks it to end, and kills it when it will not.
+    void stop(int signal = SIGTERM);
+
+private:
+    pid_t pid_ = -1;
+    std::optional<std::string> outcome_;
+};
+
+} // namespace pvx::sim
