@@ -48,13 +48,13 @@ void write_message(int fd, std::string_view text)
     errno = error;
 }
 
-std::optional<std::string> read_all(int fd)
+std::optional<std::string> read_all(int fd, std::size_t most)
 {
     std::string content;
     std::array<char, 4096> block;
     for (;;) {
-        const auto count =
-            retry_interrupted([&] { return ::read(fd, block.data(), block.size()); });
+        const std::size_t wanted = std::min(block.size(), most - content.size());
+        const auto count = retry_interrupted([&] { return ::read(fd, block.data(), wanted); });
         if (count < 0)
             return std::nullopt;
         if (count == 0)

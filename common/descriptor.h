@@ -49,8 +49,8 @@ bool write_all(int fd, byte_view data);
 /// Writes a diagnostic: failures are ignored and errno is kept. Safe in a signal handler.
 void write_message(int fd, std::string_view text);
 
-/// Everything up to the end of the file; nothing after an error.
-std::optional<std::string> read_all(int fd);
+/// Everything up to the end of the file, or its first `most` bytes; nothing after an error.
+std::optional<std::string> read_all(int fd, std::size_t most = std::string::npos);
 
 /// poll with a fine time-out, or none. Both programs wait nowhere else, which lets a test step
 /// them.

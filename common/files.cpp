@@ -39,15 +39,20 @@ std::optional<struct stat> file_status(std::string_view path)
     return status;
 }
 
-std::optional<std::string> read_file(std::string_view path)
+std::optional<std::string> read_file(std::string_view path, std::size_t most)
 {
     const unique_fd file = open_file(path, O_RDONLY);
-    return file ? read_all(file.get()) : std::nullopt;
+    return file ? read_all(file.get(), most) : std::nullopt;
 }
 
 bool remove_file(std::string_view path)
 {
     return ::unlink(platform_path(path).c_str()) == 0;
+}
+
+bool rename_file(std::string_view from, std::string_view to)
+{
+    return std::rename(platform_path(from).c_str(), platform_path(to).c_str()) == 0;
 }
 
 bool make_parent_folders(std::string_view path)
@@ -70,7 +75,7 @@ bool replace_file(std::string_view path, byte_view content, mode_t mode, durabil
     if (!draft)
         return false;
     if (!write_all(draft.get(), content) || (durable && ::fsync(draft.get()) != 0) ||
-        std::rename(platform_path(draft_path).c_str(), platform_path(path).c_str()) != 0) {
+        !rename_file(draft_path, path)) {
         const int error = errno;
         remove_file(draft_path);
         errno = error;

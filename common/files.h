@@ -13,8 +13,9 @@ namespace pvx {
 unique_fd open_file(std::string_view path, int flags, mode_t mode = 0600);
 
 std::optional<struct stat> file_status(std::string_view path);
-std::optional<std::string> read_file(std::string_view path);
+std::optional<std::string> read_file(std::string_view path, std::size_t most = std::string::npos);
 bool remove_file(std::string_view path);
+bool rename_file(std::string_view from, std::string_view to);
 
 /// Makes the folders that lead to the file.
 bool make_parent_folders(std::string_view path);
