@@ -1,10 +1,12 @@
 #include "tests/support/stepped_clock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace pvx::test {
@@ -75,6 +77,30 @@ void stepped_clock::advance(duration time)
     advancing_ = false;
 }
 
+void stepped_clock::jump(duration time)
+{
+    const duration end = now_ + time;
+    while (ring_alarm_by(end)) {
+    }
+    now_ = end;
+}
+
+void stepped_clock::set_alarm(duration first, duration interval)
+{
+    alarm_ = first > 0us ? std::optional(now_ + first) : std::nullopt;
+    alarm_interval_ = interval;
+}
+
+bool stepped_clock::ring_alarm_by(duration time)
+{
+    if (!alarm_ || *alarm_ > time)
+        return false;
+    now_ = std::max(now_, *alarm_);
+    set_alarm(alarm_interval_, alarm_interval_);
+    std::raise(SIGALRM);
+    return true;
+}
+
 void stepped_clock::set_date(std::time_t time)
 {
     date_offset_ = seconds(time) - now_;
@@ -99,6 +125,14 @@ int stepped_clock::wait(pollfd* descriptors, nfds_t count, const timespec* timeo
     }
     if (ready != 0)
         return ready;
+
+    duration end = timeout ? now_ + to_duration(*timeout) : duration::max();
+    if (stops_at_horizon)
+        end = std::min(end, horizon_ + grace);
+    if (ring_alarm_by(end)) {
+        errno = EINTR;
+        return -1;
+    }
 
     const bool due_at_once = timeout && to_duration(*timeout) <= tick;
     if (stops_at_horizon && !due_at_once &&
@@ -130,6 +164,17 @@ extern "C" int nanosleep(const timespec* time, timespec* rest)
     if (!active_clock)
         return static_cast<int>(::syscall(SYS_nanosleep, time, rest));
     active_clock->jump(pvx::test::to_duration(*time));
+    return 0;
+}
+
+extern "C" int setitimer(__itimer_which_t which, const itimerval* value, itimerval* old) noexcept
+{
+    if (!active_clock)
+        return static_cast<int>(::syscall(SYS_setitimer, which, value, old));
+    const auto length = [](const timeval& time) {
+        return pvx::seconds(time.tv_sec) + pvx::duration(time.tv_usec);
+    };
+    active_clock->set_alarm(length(value->it_value), length(value->it_interval));
     return 0;
 }
 

@@ -1,11 +1,13 @@
 // Time that moves only when everybody waits. While a stepped_clock lives, it replaces the process's
 // clock_gettime, nanosleep and ppoll, so libosip2's timers follow it as well as ours: a wait with
-// nothing to wake it takes no time and moves the clock to its end.
+// nothing to wake it takes no time and moves the clock to its end. setitimer is replaced too:
+// SIGALRM is raised at each expiry that the clock passes.
 #pragma once
 
 #include "common/clock.h"
 
 #include <functional>
+#include <optional>
 #include <poll.h>
 
 namespace pvx::test {
@@ -29,8 +31,8 @@ public:
     /// Runs the loop until nothing is left to do just now.
     void settle() { advance(0s); }
 
-    /// Moves the clock without running anything.
-    void jump(duration time) { now_ += time; }
+    /// Moves the clock without running the loop.
+    void jump(duration time);
 
     /// Moves the time of day alone, as setting the date does.
     void set_date(std::time_t time);
@@ -41,13 +43,19 @@ public:
     // The replaced system calls.
     timespec read(clockid_t which) const;
     int wait(pollfd* descriptors, nfds_t count, const timespec* timeout);
+    void set_alarm(duration first, duration interval);
 
 private:
+    /// Moves to the alarm and raises it, when it comes by the given time.
+    bool ring_alarm_by(duration time);
+
     duration now_{0};
     duration date_offset_;
     duration horizon_{0}; // where the running advance ends
     bool advancing_ = false;
     bool idle_ = false;
+    std::optional<duration> alarm_;
+    duration alarm_interval_{0};
 };
 
 } // namespace pvx::test

@@ -37,7 +37,7 @@ private:
     void lose();
     bool flush();
     void ui_client_sock_cb(sock_flags flags);
-    void receive_data();
+    void receive_data(bool hung_up);
 
     std::function<void(const display_frame&)> on_frame_;
     std::shared_ptr<session> session_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "browser/http/url.h"
+#include "common/format.h"
 #include "common/socket.h"
 
 #include <memory>
@@ -90,5 +91,8 @@ std::optional<std::string> httpcReadResponse(httpc& client, std::size_t most);
 
 /// What has been received of the body and not yet handed out.
 std::string_view httpcGetContent(const httpc& client);
+
+/// Gives the request up for the reason in errno, which is logged and kept as the error text.
+void httpcAbort(httpc& client, source_place place = source_place::here());
 
 } // namespace pvx::ui
