@@ -61,6 +61,15 @@ char* osip_text(std::string_view text);
 /// Replaces a text member of one of the library's structures.
 void osip_assign(char*& member, std::string_view text);
 
+/// Appends to one of the library's lists what the item's clone function makes of it.
+template <class T>
+void append_copy(osip_list_t& list, const T& item, int (*clone)(const T*, T**))
+{
+    T* copy = nullptr;
+    if (clone(&item, &copy) == 0)
+        osip_list_add(&list, copy, -1);
+}
+
 /// Makes one of the library's lists walkable: for (auto& via : osip_items<osip_via_t>(m.vias)).
 template <class T>
 class osip_items {

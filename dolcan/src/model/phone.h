@@ -12,6 +12,12 @@ namespace pvx::dolcan {
 
 struct app;
 
+/// A transaction that no timer of the stack may ever end.
+struct watched_transaction {
+    osip_transaction_t* transaction;
+    instant deadline;
+};
+
 struct phone : obj_header, timer_owner {
     static constexpr std::string_view type_name = "phone";
     static constexpr int max_forwards = 30;
@@ -29,7 +35,8 @@ struct phone : obj_header, timer_owner {
     std::uint16_t port = default_sip_port;
     bool portfwd = false; // public_addr was configured
     bool mwi = false;
-    std::string user_agent; // in upper case; empty for the default
+    int forbidden_count = 0; // REGISTERs refused with 403 since the user was last told
+    std::string user_agent;  // in upper case; empty for the default
 
     ipv4_endpoint server_addr;
     ipv4_endpoint local_addr;
@@ -38,6 +45,7 @@ struct phone : obj_header, timer_owner {
 
     sip_stack stack;
     std::vector<osip_transaction_t*> trans_list; // ended, and freed by the main loop
+    std::vector<watched_transaction> watch_list; // the earliest deadline first
     klist<resend_msg> resend_list;
     klist<rerecv_msg> rerecv_list;
 

@@ -18,8 +18,7 @@ enum class caller_identity { shown, withheld };
 message_ptr build_invite_msg(phone& ph, line& ln, const osip_to_t& to,
                              caller_identity identity = caller_identity::shown);
 
-/// A re-INVITE of the line's current call.
-message_ptr build_reinvite_msg(phone& ph, line& ln, alias& account);
+message_ptr build_reinvite_msg(phone& ph, call& c, alias& account);
 
 /// A challenged INVITE or re-INVITE of the call as it was, body included, with the next CSeq, a new
 /// branch and credentials. The call keeps the credentials for its ACK.

@@ -36,13 +36,13 @@ credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip
 
 /// These put credentials first among the request's, in place of earlier ones for the same realm. A
 /// call, when one is given, keeps a copy.
-bool add_www_auth(osip_message_t& request, const alias& account, call* keeper,
+void add_www_auth(osip_message_t& request, const alias& account, call* keeper,
                   const contact& number, const osip_www_authenticate_t& challenge);
-bool add_proxy_auth(osip_message_t& request, const alias& account, call* keeper,
+void add_proxy_auth(osip_message_t& request, const alias& account, call* keeper,
                     const contact& number, const osip_proxy_authenticate_t& challenge);
 
 /// Answers the proxy's challenge in a 401 or 407, else the server's; with neither it adds nothing.
-bool add_auth_for(const osip_message_t& answer, osip_message_t& request, const alias& account,
+void add_auth_for(const osip_message_t& answer, osip_message_t& request, const alias& account,
                   call* keeper, const contact& number);
 
 } // namespace pvx::dolcan

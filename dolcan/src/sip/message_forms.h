@@ -29,6 +29,9 @@ std::string sip_date(std::time_t time);
 /// The host of "host[:port]".
 std::string_view get_client_ip(std::string_view address);
 
+/// The text in double quotes, with those inside it escaped.
+std::string quoted_string(std::string_view text);
+
 /// The URI sip:user@host. The host may bring a port and parameters; the user is taken literally and
 /// may be empty. Null when the host is none.
 uri_ptr make_uri(std::string_view user, std::string_view host);
@@ -42,6 +45,9 @@ void set_tag(osip_from_t& address, std::string_view tag);
 
 /// Adds a parameter to a URI or a header.
 void add_param(osip_list_t& params, std::string_view name, std::string_view value);
+
+/// The same, in place of one of that name.
+void set_param(osip_list_t& params, std::string_view name, std::string_view value);
 
 /// Adds a header of a kind that the library has no member for.
 void add_header(osip_message_t& message, std::string_view name, std::string_view value);

@@ -12,6 +12,15 @@ struct alias;
 struct contact;
 struct group;
 
+/// How often whatever needs a registered account looks again.
+constexpr auto unregistered_poll_interval = 5s;
+
+/// Whether the account is registered; logs it when not.
+bool alias_check_registered(const alias& account);
+
+/// The id by which the user interface knows one of several numbers.
+int contact_ui_id(const contact& number);
+
 /// At start-up: registers the group's first account, or all of them in multi-server mode.
 void group_register(group& grp);
 
@@ -20,6 +29,18 @@ void alias_register(alias& account);
 
 /// Logout. The account stays out until the next login.
 void alias_unregister(alias& account);
+
+/// Registers every number of the account after the delay, and not before.
+void alias_register_after(alias& account, milliseconds delay);
+
+/// Starts to register with the account's own expiry.
+void alias_register_start(alias& account);
+
+/// Cancels every REGISTER that the account or one of its numbers has planned.
+void alias_register_stop(alias& account);
+
+/// Forgets the REGISTERs under way, whose answers then count for nothing.
+void clear_alias_reg_trans(alias& account);
 
 /// Sends one REGISTER. `target` is the address to which a registrar has redirected us, or empty.
 bool alias_register_send(alias& account, std::string_view target, contact& number);

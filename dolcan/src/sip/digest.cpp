@@ -1,0 +1,160 @@
+#include "sip/digest.h"
+
+#include "common/clock.h"
+#include "crypt/md5.h"
+#include "kernel/log.h"
+#include "model/phone.h"
+#include "sip/message_forms.h"
+
+namespace pvx::dolcan {
+namespace {
+
+std::string CvtHex(const md5_digest& digest)
+{
+    return to_hex(digest);
+}
+
+std::string hash(std::string_view text)
+{
+    return CvtHex(MD5(as_bytes(text)));
+}
+
+std::string parameter(const char* value)
+{
+    return std::string(unq(text_of(value)));
+}
+
+/// A list that begins with neither of the two is answered as if there were none.
+std::string_view choose_qop(std::string_view options)
+{
+    for (std::string_view qop : {"auth-int", "auth"}) {
+        if (istarts_with(options, qop))
+            return qop;
+    }
+    return {};
+}
+
+std::string digest_uri(const osip_message_t& request, const alias& account)
+{
+    if (text_of(request.sip_method) == "REGISTER")
+        return format("sip:%s", account.s_server);
+    return format("sip:%s@%s", user_of(request.to), request.to->url->host);
+}
+
+credentials_ptr make_credentials(const digest_input& input, std::string_view response,
+                                 std::string_view opaque)
+{
+    credentials_ptr header;
+    osip_authorization_init(out(header));
+    header->auth_type = osip_text("Digest");
+    header->username = osip_text(quoted_string(input.user));
+    header->uri = osip_text(quoted_string(input.uri));
+    header->response = osip_text(quoted_string(response));
+
+    // What came from the challenge is still escaped as it was there.
+    const auto echoed = [](std::string_view value) {
+        return osip_text(format("\"%s\"", blank_controls(value)));
+    };
+    header->realm = echoed(input.realm);
+    header->nonce = echoed(input.nonce);
+    if (!opaque.empty())
+        header->opaque = echoed(opaque);
+    if (!input.algorithm.empty())
+        header->algorithm = osip_text(blank_controls(input.algorithm));
+    if (!input.qop.empty()) {
+        header->message_qop = osip_text(input.qop);
+        header->cnonce = osip_text(quoted_string(input.cnonce));
+        header->nonce_count = osip_text(input.nonce_count);
+    }
+    return header;
+}
+
+void put_first(osip_list_t& headers, credentials_ptr credentials, credentials_ptr* kept)
+{
+    const osip_items<osip_authorization_t> earlier(headers);
+    for (int at = osip_list_size(&headers) - 1; at >= 0; --at) {
+        if (text_of(earlier.at(at)->realm) == text_of(credentials->realm)) {
+            const credentials_ptr outdated(earlier.at(at));
+            osip_list_remove(&headers, at);
+        }
+    }
+    if (kept)
+        osip_authorization_clone(credentials.get(), out(*kept));
+    osip_list_add(&headers, credentials.release(), 0);
+}
+
+} // namespace
+
+std::string DigestCalcHA1(const digest_input& input)
+{
+    std::string ha1 = hash(format("%s:%s:%s", input.user, input.realm, input.password));
+    if (iequals(input.algorithm, "md5-sess"))
+        return hash(format("%s:%s:%s", ha1, input.nonce, input.cnonce));
+    return ha1;
+}
+
+std::string DigestCalcResponse(std::string_view ha1, const digest_input& input)
+{
+    const std::string entity = input.qop == "auth-int" ? ':' + hash(input.body) : "";
+    const std::string ha2 = hash(format("%s:%s%s", input.method, input.uri, entity));
+    if (input.qop.empty())
+        return hash(format("%s:%s:%s", ha1, input.nonce, ha2));
+    return hash(format("%s:%s:%s:%s:%s:%s", ha1, input.nonce, input.nonce_count, input.cnonce,
+                       input.qop, ha2));
+}
+
+std::string_view unq(std::string_view text)
+{
+    const text_halves opened = split_once(text, '"');
+    return opened.found ? split_once(opened.after, '"').before : text;
+}
+
+credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip_message_t& request,
+                            const alias& account, const contact& number)
+{
+    digest_input input{
+        .algorithm = parameter(challenge.algorithm),
+        .user = number.s_login,
+        .realm = parameter(challenge.realm),
+        .password = number.s_password,
+        .nonce = parameter(challenge.nonce),
+        .qop = std::string(choose_qop(parameter(challenge.qop_options))),
+        .method = std::string(text_of(request.sip_method)),
+        .uri = digest_uri(request, account),
+        .body = std::string(body_of(request).value_or("")),
+    };
+    if (!input.qop.empty()) {
+        input.nonce_count = "00000001";
+        input.cnonce = format("%08x", static_cast<std::uint32_t>(time_of_day()));
+    }
+    const std::string response = DigestCalcResponse(DigestCalcHA1(input), input);
+    log_info("response = %s", response);
+    return make_credentials(input, response, parameter(challenge.opaque));
+}
+
+void add_www_auth(osip_message_t& request, const alias& account, call* keeper,
+                  const contact& number, const osip_www_authenticate_t& challenge)
+{
+    put_first(request.authorizations, create_auth(challenge, request, account, number),
+              keeper ? &keeper->authorization : nullptr);
+}
+
+void add_proxy_auth(osip_message_t& request, const alias& account, call* keeper,
+                    const contact& number, const osip_proxy_authenticate_t& challenge)
+{
+    put_first(request.proxy_authorizations, create_auth(challenge, request, account, number),
+              keeper ? &keeper->proxy_authorization : nullptr);
+    log_checkpoint();
+}
+
+void add_auth_for(const osip_message_t& answer, osip_message_t& request, const alias& account,
+                  call* keeper, const contact& number)
+{
+    using challenges = osip_items<osip_www_authenticate_t>;
+    if (const auto* by_proxy = challenges(answer.proxy_authenticates).first())
+        add_proxy_auth(request, account, keeper, number, *by_proxy);
+    else if (const auto* by_server = challenges(answer.www_authenticates).first())
+        add_www_auth(request, account, keeper, number, *by_server);
+}
+
+} // namespace pvx::dolcan

@@ -1,0 +1,332 @@
+#include "sip/register_answers.h"
+
+#include "kernel/log.h"
+#include "model/app.h"
+#include "model/lookup.h"
+#include "model/ui_messages.h"
+#include "sip/answers.h"
+#include "sip/registration.h"
+#include "sip/transactions.h"
+#include "sipstack/message.h"
+
+#include <cstdlib>
+
+namespace pvx::dolcan {
+namespace {
+
+constexpr auto refusal_retry_delay = 5s;
+constexpr auto challenge_retry_delay = 4s;
+constexpr int max_quick_challenges = 5;
+constexpr auto login_reminder_interval = 120s;
+constexpr int forbidden_answers_per_report = 3;
+
+// In the expiry mode a lifetime of this length is refreshed after 30 % of it, not after half.
+constexpr auto long_lifetime = 300s;
+
+contact* number_of(phone& ph, const osip_transaction_t& transaction)
+{
+    const alias* account = phone_search_alias_by_transaction(ph, transaction);
+    return account ? alias_get_contact_by_transaction(*account, transaction) : nullptr;
+}
+
+bool uses_backup_servers()
+{
+    return (settings.gi_backup_svr || settings.gi_pmode == 2) && !settings.gi_mul_svr;
+}
+
+/// Whether the credentials come from the user, who is then told when they are missing or wrong.
+bool user_logs_in()
+{
+    return settings.gi_pmode == 2 || settings.gi_login_logout;
+}
+
+alias* next_account(const alias& account)
+{
+    return klist_next(group_of(account).alias_list, account);
+}
+
+void raise_on_first_line(const alias& account, line_event event)
+{
+    if (line* first = klist_first(group_of(account).line_list))
+        line_raise(*first, event);
+}
+
+void register_number_after(contact& number, milliseconds delay)
+{
+    ktimer_restart(timers_of(number), delay, contact_register_timer, number);
+}
+
+void start_if_unregistered(alias* account)
+{
+    if (account && account->i_state == registration::none)
+        alias_register_start(*account);
+}
+
+int ui_id_of(const contact& number)
+{
+    return settings.gi_mul_num ? contact_ui_id(number) : alias_of(number).i_id;
+}
+
+void set_tz()
+{
+    setenv("TZ", "GMT+0", 1);
+    tzset();
+}
+
+void follow_date(const osip_message_t& answer)
+{
+    const std::optional<std::string_view> date = find_header(answer, "date");
+    if (!settings.gi_update_system_time || !date)
+        return;
+    set_tz();
+    log_info("date: %s", *date);
+    std::tm utc{};
+    if (!strptime(std::string(*date).c_str(), "%a, %d %b %Y %H:%M:%S", &utc))
+        return;
+    if (const std::time_t time = timegm(&utc); time >= 0)
+        set_time_of_day(time);
+}
+
+/// An account that asks for no lifetime and is granted none refreshes like any other.
+milliseconds half_lifetime(const alias& account)
+{
+    return milliseconds(account.i_expires > 0s ? account.i_expires : default_register_expiry) / 2;
+}
+
+void take_lifetime(alias& account, const osip_message_t& answer)
+{
+    const auto granted = get_expires_in_response(phone_of(account), answer, account.i_expires);
+    if (granted && *granted >= account.i_min_expires)
+        account.i_cur_expires = account.i_expires = *granted;
+    log_info("register_expires=%d real_expires=%d", account.i_expires.count(),
+             granted.value_or(-1s).count());
+
+    const bool refreshes_early = settings.gi_exp_mode != 0 && account.i_expires >= long_lifetime;
+    alias_register_after(account, refreshes_early ? milliseconds(account.i_expires) * 3 / 10
+                                                  : half_lifetime(account));
+}
+
+void log_out_backups(const alias& account)
+{
+    for (alias* backup = next_account(account); backup; backup = next_account(*backup)) {
+        if (backup->i_state == registration::registered) {
+            alias_unregister(*backup);
+        } else if (backup->i_state == registration::none) {
+            alias_register_stop(*backup);
+        }
+    }
+}
+
+bool removes_all_bindings(const osip_message_t& request)
+{
+    const auto* binding = osip_items<osip_contact_t>(request.contacts).first();
+    return binding && !binding->url;
+}
+
+/// The account stays in its logout until the last of its numbers is through; before that, a
+/// repeated REGISTER of another would bind it again.
+void end_logout_of(contact& number)
+{
+    alias& account = alias_of(number);
+    ktimer& timers = timers_of(account);
+    number.reg_trans = nullptr;
+    ktimer_reset(timers, alias_register_timer, account);
+    const bool others_under_way = klist_search(account.contact_list, [&](contact& other) {
+        return other.reg_trans || ktimer_is_set(timers, {contact_register_timer, other});
+    });
+    if (!others_under_way)
+        account.i_state = registration::none;
+}
+
+void report_register_state(group& grp, std::string_view text)
+{
+    if (ui_speaks(ui_dialect::standard))
+        group_ui_cmd(grp, text);
+    else if (ui_speaks(ui_dialect::new_ui))
+        group_ui_cmd(grp, build_register_state("LOGIN"));
+}
+
+challenge_ptr first_challenge(const osip_list_t& challenges)
+{
+    auto* challenge = osip_items<osip_www_authenticate_t>(challenges).first();
+    challenge_ptr copy;
+    if (challenge) {
+        if (!challenge->realm)
+            challenge->realm = osip_text("\"\"");
+        osip_www_authenticate_clone(challenge, out(copy));
+    }
+    return copy;
+}
+
+void answer_challenge(contact& number, const osip_message_t& answer)
+{
+    number.www_auth = first_challenge(answer.www_authenticates);
+    number.proxy_auth = number.www_auth ? nullptr : first_challenge(answer.proxy_authenticates);
+    log_info("sip_www_authen=%p sip_proxy_authen=%p", number.www_auth.get(),
+             number.proxy_auth.get());
+
+    // A challenge that keeps coming back means a wrong password.
+    if (number.i_auth_count < max_quick_challenges) {
+        register_number_after(number, number.i_auth_count == 0 ? 0s : challenge_retry_delay);
+        ++number.i_auth_count;
+    } else {
+        log_info("re-register expire is %d", settings.gi_register_retry_interval.count());
+        register_number_after(number, settings.gi_register_retry_interval);
+    }
+}
+
+void on_challenge(contact& number, const osip_message_t& answer)
+{
+    if (!user_logs_in() || !number.s_login.empty()) {
+        answer_challenge(number, answer);
+        return;
+    }
+    raise_on_first_line(alias_of(number), line_event::lne_auth);
+    alias_register_after(alias_of(number), login_reminder_interval);
+}
+
+void on_forbidden(phone& ph, const contact& number)
+{
+    if (!user_logs_in() || ++ph.forbidden_count < forbidden_answers_per_report)
+        return;
+    ph.forbidden_count = 0;
+    raise_on_first_line(alias_of(number),
+                        number.i_auth_count == 0 ? line_event::lne_errid : line_event::lne_reauth);
+}
+
+/// A server that asks for no more than it was offered would refuse the repeat as well.
+void on_interval_too_brief(alias& account, const osip_message_t& answer)
+{
+    std::optional<std::string_view> text = find_header(answer, "min-expires");
+    if (!text)
+        text = find_header(answer, "expires");
+    const seconds minimum(to_int(text.value_or("")));
+    if (minimum <= std::max(account.i_cur_expires, 0s) ||
+        account.i_state == registration::logging_out)
+        return;
+    log_info("min-expires=%d", minimum.count());
+    account.i_min_expires = account.i_expires = minimum;
+    alias_register_start(account);
+}
+
+void on_conflict(alias& account)
+{
+    if (settings.gi_ignore_reg_409)
+        alias_register_after(account, half_lifetime(account));
+    else
+        group_ui_cmd(group_of(account), "LOGOUT");
+}
+
+void report_disconnected(group& grp)
+{
+    const bool reports_failure = ui_speaks(ui_dialect::new_ui) && settings.gi_omode == 2;
+    group_change_state(grp,
+                       reports_failure ? line_event::registry_fail : line_event::lne_disconnect);
+}
+
+void on_silence(const contact& number)
+{
+    alias& account = alias_of(number);
+    group& grp = group_of(account);
+    alias_register_after(account, settings.gi_register_retry_interval);
+
+    if (uses_backup_servers()) {
+        log_info("register failed.  login to backup server");
+        if (alias* backup = next_account(account))
+            start_if_unregistered(backup);
+        else
+            report_disconnected(grp);
+        return;
+    }
+    if (settings.gi_mul_svr || settings.gi_mul_num)
+        group_ui_cmd(grp, format("RSIP%d", ui_id_of(number)));
+    if (alias_registered_count(grp) == 0)
+        report_disconnected(grp);
+}
+
+} // namespace
+
+void register_accepted(phone& ph, osip_transaction_t& transaction, const osip_message_t& answer)
+{
+    follow_date(answer);
+    contact* number = number_of(ph, transaction);
+    if (!number) {
+        log_info("crtical error: alias not found!");
+        return;
+    }
+    alias& account = alias_of(*number);
+    group& grp = group_of(account);
+    number->i_auth_count = 0;
+    phone_trans_release(ph, transaction);
+
+    if (account.i_state == registration::logging_out) {
+        end_logout_of(*number);
+        report_register_state(grp, "logout");
+        return;
+    }
+    account.i_state = registration::registered;
+    take_lifetime(account, answer);
+    if (uses_backup_servers())
+        log_out_backups(account);
+    group_change_state(grp, line_event::lne_connect);
+    report_register_state(grp, format("SVRD%d", ui_id_of(*number)));
+
+    // With its old bindings gone, the number cannot be called until it has a new one.
+    settings.gi_reg_send_star = false;
+    if (removes_all_bindings(*transaction.orig_request))
+        register_number_after(*number, 0ms);
+}
+
+void register_refused(phone& ph, osip_transaction_t& transaction, const osip_message_t& answer)
+{
+    contact* number = number_of(ph, transaction);
+    if (!number)
+        return;
+    if (is_challenge(answer.status_code)) {
+        on_challenge(*number, answer);
+        phone_trans_release(ph, transaction);
+    } else if (answer.status_code == 403) {
+        on_forbidden(ph, *number);
+    } else if (answer.status_code == 423) {
+        on_interval_too_brief(alias_of(*number), answer);
+    } else if (answer.status_code == 409) {
+        on_conflict(alias_of(*number));
+    }
+}
+
+void register_ended(phone& ph, osip_transaction_t& transaction)
+{
+    contact* number = number_of(ph, transaction);
+    if (!number)
+        return;
+    alias& account = alias_of(*number);
+    number->i_auth_count = 0;
+
+    // Whatever the server made of a logout, the user wants to be out.
+    if (account.i_state == registration::logging_out) {
+        log_info("%s unregister timedout", account.s_server);
+        end_logout_of(*number);
+        group_ui_cmd(group_of(account), "LOGOUT");
+        return;
+    }
+    log_info("%s register timedout", account.s_server);
+    account.i_state = registration::none;
+    if (final_status(transaction) == 0)
+        on_silence(*number);
+    else
+        register_number_after(*number, refusal_retry_delay);
+}
+
+void group_registration_lost(group& grp)
+{
+    alias* account = get_registered_alias(grp);
+    if (!account || settings.gi_p2p == p2p_mode::serverless ||
+        (settings.gi_mul_svr && account->i_expires == 0s))
+        return; // it never registers, so it would be lost for good
+    account->i_state = registration::none;
+    account->inv_trans = nullptr;
+    alias_register_start(*account);
+    start_if_unregistered(next_account(*account));
+}
+
+} // namespace pvx::dolcan

@@ -1,0 +1,83 @@
+#include "sip/response_builders.h"
+
+#include "kernel/log.h"
+#include "model/phone.h"
+#include "sip/message_forms.h"
+#include "sip/routing.h"
+
+#include <algorithm>
+
+namespace pvx::dolcan {
+namespace {
+
+struct reason {
+    int code;
+    std::string_view phrase;
+};
+
+constexpr reason g_reason_map[] = {
+    {100, "Trying"},
+    {180, "Ringing"},
+    {183, "Session Progress"},
+    {200, "OK"},
+    {202, "Accepted"},
+    {302, "Moved Temporarily"},
+    {400, "Bad Request"},
+    {403, "Forbidden"},
+    {404, "Not Found"},
+    {408, "Request Timeout"},
+    {480, "Temporarily Unavailable"},
+    {481, "Call/Transaction Does Not Exist"},
+    {486, "Busy Here"},
+    {487, "Request Terminated"},
+    {606, "Not Acceptable"},
+};
+
+message_ptr response_create(const osip_message_t& request, const phone& ph, int code)
+{
+    message_ptr response = message_create();
+    if (osip_to_clone(request.to, &response->to) != 0 ||
+        osip_from_clone(request.from, &response->from) != 0 ||
+        osip_call_id_clone(request.call_id, &response->call_id) != 0 ||
+        osip_cseq_clone(request.cseq, &response->cseq) != 0) {
+        log_info("sip msg init error!");
+        return nullptr;
+    }
+    response->sip_version = osip_text("SIP/2.0");
+    response->status_code = code;
+    response->reason_phrase = osip_text(get_reason(code));
+    vias_copy(request, *response);
+    record_routes_copy(request, *response);
+    set_user_agent(*response, ph);
+    osip_message_set_content_length(response.get(), "0");
+    return response;
+}
+
+} // namespace
+
+std::string_view get_reason(int code)
+{
+    const auto* known = std::ranges::find(g_reason_map, code, &reason::code);
+    return known != std::end(g_reason_map) ? known->phrase : "Unknown";
+}
+
+message_ptr build_response_msg(const osip_message_t& request, phone& ph, int code)
+{
+    message_ptr response = response_create(request, ph, code);
+    if (response && !set_route(*response, ph, &request))
+        log_info("set route fail!");
+    return response;
+}
+
+message_ptr build_3xx_msg(const osip_message_t& request, alias& account, int code)
+{
+    message_ptr response = response_create(request, phone_of(account), code);
+    address_ptr target = make_address(account.s_forward_number, account.s_server);
+    if (!response || !target)
+        return nullptr;
+    osip_list_add(&response->contacts, target.release(), -1);
+    set_route_by_alias(*response, account);
+    return response;
+}
+
+} // namespace pvx::dolcan
