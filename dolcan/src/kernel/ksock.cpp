@@ -25,7 +25,8 @@ name_service::completion send_buf_resolv(ksock_list& list, int fd, byte_view dat
 pollfd ksock_create_pollfds(const ksock& socket)
 {
     const bool wants_to_send = !socket.send_queue.empty() && !socket.send_paused;
-    return {socket.fd, static_cast<short>(wants_to_send ? POLLIN | POLLOUT : POLLIN), 0};
+    const int events = (socket.callbacks.receive ? POLLIN : 0) | (wants_to_send ? POLLOUT : 0);
+    return {socket.fd, static_cast<short>(events), 0};
 }
 
 void ksock_proccess(ksock& socket, short ready)

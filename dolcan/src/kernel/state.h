@@ -22,7 +22,8 @@ struct state_entry {
 template <class T>
 struct state_handle {
     std::span<const state_entry<T>> table;
-    void (*send_state)(T&) = nullptr; // runs after every accepted transition
+    void (*send_state)(T&) = nullptr;   // runs after every accepted transition
+    const state_handle* base = nullptr; // supplies the states that the table does not list
 };
 
 /// The first row for this state and event, or null.
@@ -38,8 +39,9 @@ constexpr const state_op<T>* state_find_op(const state_handle<T>& handle,
             if (op.event == event)
                 return &op;
         }
+        return nullptr;
     }
-    return nullptr;
+    return handle.base ? state_find_op(*handle.base, state, event) : nullptr;
 }
 
 /// Runs one event; false when it has no row or its handler refused it. A handler may raise further

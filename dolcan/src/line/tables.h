@@ -3,10 +3,11 @@
 #pragma once
 
 #include "kernel/state.h"
+#include "model/line.h"
 
 namespace pvx::dolcan {
 
-struct line;
+extern const state_handle<line> default_line_state_handle;
 
 /// The tables of operating mode 1 to 5; the default ones for any other number.
 const state_handle<line>& line_state_handle_for(int mode);

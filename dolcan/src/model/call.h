@@ -27,6 +27,7 @@ struct call : obj_header, timer_owner {
     pending_kind pending = pending_kind::none;
     std::time_t start = 0; // when it was connected
     std::time_t end = 0;
+    std::string ct_number; // as the user dialled it; where a transfer to this call is sent
 
     // Signalling. The transactions belong to the stack, and are forgotten here when they end.
     dialog_ptr dialog; // null until an answer, or the INVITE that came in, has made one

@@ -35,9 +35,9 @@ struct line : obj_header, timer_owner {
     // What the user has asked for.
     std::string input;
     std::string dial_number;
-    std::string ct_number;
     std::optional<std::string> rpid; // Remote-Party-ID for the next call
     transfer_kind transfer_flag = transfer_kind::none;
+    call_id transfer_call{}; // the held call that the request is about
     bool flash_flag = false; // the user flashed a call on hold and is dialling
     int pending_index = 0;   // which held call a retrieve picks; 0 is the first
 
