@@ -7,6 +7,9 @@
 
 namespace pvx::ui {
 
+/// The address in a record of the kernel or the C library, when it is an IPv4 one.
+std::optional<ipv4_address> ipv4_of(const sockaddr& address);
+
 /// The room that an address of this one's family needs.
 socklen_t socklen(const socket_address& address);
 
