@@ -249,6 +249,15 @@ std::optional<ipv4_address> resolver_instant_go(resolver& dns, std::string_view 
     return std::nullopt;
 }
 
+std::optional<ipv4_address> resolver_resolve(resolver& dns, std::string_view host, seconds timeout)
+{
+    if (const auto dotted = parse_ipv4(host))
+        return dotted;
+    if (const auto known = resolver_lookup(dns, host))
+        return known;
+    return resolver_instant_go(dns, host, timeout);
+}
+
 std::optional<ipv4_endpoint> parse_sockaddr_in(std::string_view text)
 {
     const auto [host, port] = split_host_port(text, default_link_port);

@@ -61,6 +61,10 @@ void resolver_go(resolver& dns, std::string_view name, name_service::completion 
 std::optional<ipv4_address> resolver_instant_go(resolver& dns, std::string_view name,
                                                 seconds timeout);
 
+/// The address of a dotted text or a known name at once, and of any other name by asking.
+std::optional<ipv4_address> resolver_resolve(resolver& dns, std::string_view host,
+                                             seconds timeout = 10s);
+
 /// "a.b.c.d[:port]", with port 5060 when none is given.
 std::optional<ipv4_endpoint> parse_sockaddr_in(std::string_view text);
 

@@ -1,0 +1,22 @@
+// The avs frame: two random bytes in the clear choose a row of the key table and a factor, and both
+// are XORed over the frame's length and the datagram.
+#pragma once
+
+#include "common/bytes.h"
+
+#include <array>
+#include <optional>
+
+namespace pvx::dolcan {
+
+constexpr std::size_t avs_row_size = 16;
+
+using avs_key_table = std::array<std::uint8_t, 256 * avs_row_size>;
+
+/// An empty datagram stays empty.
+bytes avs_encrypt(byte_view datagram, const avs_key_table& secret_data);
+
+/// Nothing when the frame is not as long as it says.
+std::optional<bytes> avs_decrypt(byte_view frame, const avs_key_table& secret_data);
+
+} // namespace pvx::dolcan
