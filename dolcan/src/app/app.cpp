@@ -2,6 +2,7 @@
 
 #include "app/configuration.h"
 #include "app/presence.h"
+#include "app/relay_search.h"
 #include "kernel/log.h"
 #include "line/tables.h"
 #include "model/ui_messages.h"
@@ -81,6 +82,12 @@ start_result app_init(app& ap, const app_config& config)
     if (!resolver_start(ap.resolver, "/etc/resolv.conf", "/etc/hosts")) {
         log_info("resolver start error!");
         return start_result::failed;
+    }
+    if (!load_cipher_keys(ph.keys))
+        return start_result::failed;
+    if (config.relay_servers) {
+        if (const start_result found = find_relay(ap, config); found != start_result::running)
+            return found;
     }
 
     const start_result configured = settings.gi_syscfg_type == config_source::command_line

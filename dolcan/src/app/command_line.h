@@ -39,8 +39,8 @@ struct app_config {
 
     text relay_servers; // host[:port], joined by commas
     std::uint32_t relay_port = 0;
-    std::string relay_user;
-    std::string relay_password;
+    text relay_user;
+    text relay_password;
     bool relay_encrypt = false;
 };
 

@@ -6,12 +6,16 @@
 #include "sip/subscription.h"
 #include "sip/transport.h"
 
+#include <cstdlib>
 #include <netinet/in.h>
 
 namespace pvx::dolcan {
 namespace {
 
 constexpr auto server_lookup_timeout = 10s;
+constexpr auto stun_first_interval = 3s;
+constexpr auto stun_refresh_interval = 30s;
+constexpr auto relay_keepalive_interval = 30s;
 constexpr int signalling_priority = 6;
 constexpr std::uint8_t keepalive_datagram[] = {'\r', '\n', '\0'};
 
@@ -69,6 +73,14 @@ bool bind_sip_socket(phone& ph)
     return true;
 }
 
+/// Behind a relay the phone is known by the address that it has there, whatever was configured.
+void adopt_relay_address(phone& ph)
+{
+    ph.local_addr = ph.relay->bound_address;
+    ph.port = ph.local_addr.port;
+    ph.public_addr = to_string(ph.local_addr);
+}
+
 timer_result phone_check_keepalive(phone& ph)
 {
     if (settings.gi_no_keepalive) {
@@ -88,6 +100,24 @@ timer_result phone_check_keepalive(phone& ph)
                             split_host_port(account->s_server, default_sip_port));
     }
     phone_keepalive(ph);
+    return timer_result::again;
+}
+
+/// The request leaves from the SIP socket, because that is the one whose public address we need.
+timer_result phone_stun(phone& ph)
+{
+    log_info("stun msg sending!");
+    const host_port server = split_host_port(ph.stun_server, default_stun_port);
+    log_info("STUN server:%s, gs_buffer:%s", ph.stun_server, server.host);
+    transport_queue(ph, stun_binding_request(ph.stun), server);
+    return timer_result::again;
+}
+
+/// Without its relay the phone is cut off. The board starts it again, and it searches anew.
+timer_result phone_relay(phone& ph)
+{
+    if (!relay_keepalive(*ph.relay))
+        std::exit(-1);
     return timer_result::again;
 }
 
@@ -113,11 +143,7 @@ address_result phone_set_addr(phone& ph, resolver& dns)
     log_info("server: %s", text);
 
     const host_port server = split_host_port(text, default_sip_port);
-    auto address = parse_ipv4(server.host);
-    if (!address)
-        address = resolver_lookup(dns, server.host); // the hosts file
-    if (!address)
-        address = resolver_instant_go(dns, server.host, server_lookup_timeout);
+    const auto address = resolver_resolve(dns, server.host, server_lookup_timeout);
     if (!address) {
         log_info("get server domain %s error!", server.host);
         return address_result::not_yet;
@@ -135,13 +161,15 @@ address_result phone_set_addr(phone& ph, resolver& dns)
 
 bool phone_create_socket(phone& ph, ksock_list& sockets)
 {
-    if (!bind_sip_socket(ph))
+    if (ph.relay)
+        adopt_relay_address(ph);
+    else if (!bind_sip_socket(ph))
         return false;
     if (settings.gi_tos != 0)
-        set_socket_option(ph.sock.get(), IPPROTO_IP, IP_TOS, settings.gi_tos);
-    ksock_register(sockets, ph.sock.get(),
+        set_socket_option(phone_socket(ph), IPPROTO_IP, IP_TOS, settings.gi_tos);
+    ksock_register(sockets, phone_socket(ph),
                    {.send = [&ph](ksock& socket) { transport_send(ph, socket); },
-                    .receive = [&ph](ksock& socket) { transport_recv(ph, socket); }});
+                    .receive = [&ph](ksock&) { transport_recv(ph); }});
 
     for (group& grp : ph.group_list)
         group_connect_ui(grp, sockets);
@@ -151,7 +179,17 @@ bool phone_create_socket(phone& ph, ksock_list& sockets)
 void phone_set_timer(phone& ph, ktimer& timers)
 {
     ktimer_set(timers, settings.keepalive_exp, phone_check_keepalive, ph);
-    start_services(ph);
+    if (ph.relay)
+        ktimer_set(timers, relay_keepalive_interval, phone_relay, ph);
+    if (ph.stun_server.empty()) {
+        start_services(ph);
+        return;
+    }
+    ktimer_set(timers, stun_first_interval, phone_stun, ph);
+    ph.on_first_stun_answer = [&ph, &timers] {
+        ktimer_restart(timers, stun_refresh_interval, phone_stun, ph);
+        start_services(ph);
+    };
 }
 
 } // namespace pvx::dolcan

@@ -18,7 +18,8 @@ address_result phone_set_addr(phone& ph, resolver& dns);
 /// Opens the SIP socket and every line's link to its user interface.
 bool phone_create_socket(phone& ph, ksock_list& sockets);
 
-/// Starts the periodic tasks, the gateway links, the registrations and the subscriptions.
+/// Starts the periodic tasks, the gateway links, the registrations and the subscriptions. With a
+/// STUN server the last three wait until the phone knows its public address.
 void phone_set_timer(phone& ph, ktimer& timers);
 
 } // namespace pvx::dolcan

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "kernel/state.h"
+#include "model/cipher_keys.h"
 #include "model/group.h"
 #include "model/kept_message.h"
+#include "net/relay.h"
+#include "net/stun_binding.h"
 #include "sipstack/stack.h"
 
 #include <functional>
@@ -40,8 +43,13 @@ struct phone : obj_header, timer_owner {
 
     ipv4_endpoint server_addr;
     ipv4_endpoint local_addr;
-    unique_fd sock;
-    instant last_time = monotonic_now(); // of the latest traffic, for the keepalive
+    unique_fd sock;                       // closed when there is a relay
+    std::unique_ptr<dolcan::relay> relay; // its data socket is then the SIP socket
+    instant last_time = monotonic_now();  // of the latest traffic, for the keepalive
+
+    cipher_keys keys;
+    stun_binding stun;
+    std::function<void()> on_first_stun_answer; // empty once it has been called
 
     sip_stack stack;
     std::vector<osip_transaction_t*> trans_list; // ended, and freed by the main loop
@@ -56,6 +64,11 @@ struct phone : obj_header, timer_owner {
 inline phone& phone_of(obj_header& object)
 {
     return *obj_find_parent<phone>(object);
+}
+
+inline int phone_socket(const phone& ph)
+{
+    return ph.relay ? ph.relay->data_socket.get() : ph.sock.get();
 }
 
 bool phone_has_server(const phone& ph);

@@ -186,7 +186,7 @@ bool relay_sendto(relay& client, byte_view payload, const ipv4_endpoint& destina
     return send_data(client, datagram);
 }
 
-std::optional<relay_datagram> relay_recvfrom(relay& client, byte_span buffer)
+std::optional<received_datagram> relay_recvfrom(relay& client, byte_span buffer)
 {
     if (!is_open(client, relay_mode::udp))
         return std::nullopt;
@@ -204,7 +204,7 @@ std::optional<relay_datagram> relay_recvfrom(relay& client, byte_span buffer)
     byte_reader address(datagram->subspan(4));
     const byte_span payload = datagram->subspan(header_size);
     apply_key(client, payload);
-    return relay_datagram{payload, {{address.be32()}, address.be16()}};
+    return received_datagram{payload, {{address.be32()}, address.be16()}};
 }
 
 std::optional<std::size_t> relay_send(relay& client, byte_view data)

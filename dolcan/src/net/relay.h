@@ -37,7 +37,7 @@ struct relay {
     int last_error = 0;              // an errno value, or the reply code of the server
 };
 
-struct relay_datagram {
+struct received_datagram {
     byte_span payload; // within the caller's buffer
     ipv4_endpoint source;
 };
@@ -56,7 +56,7 @@ std::optional<ipv4_endpoint> relay_getsockname(relay& client);
 bool relay_sendto(relay& client, byte_view payload, const ipv4_endpoint& destination);
 
 /// Fails with EAGAIN for a keepalive, which it answers, and for a stranger's datagram.
-std::optional<relay_datagram> relay_recvfrom(relay& client, byte_span buffer);
+std::optional<received_datagram> relay_recvfrom(relay& client, byte_span buffer);
 
 /// How many bytes the connection took.
 std::optional<std::size_t> relay_send(relay& client, byte_view data);

@@ -20,10 +20,8 @@ std::optional<ipv4_address> sdp_c_addr_resolver(phone& ph, std::string_view host
                                                 const alias* account)
 {
     resolver& dns = app_of(ph).resolver;
-    if (const auto known = known_address(dns, host))
-        return known;
-    if (const auto answered = resolver_instant_go(dns, host, blocking_lookup_limit))
-        return answered;
+    if (const auto address = resolver_resolve(dns, host, blocking_lookup_limit))
+        return address;
     log_info("get server domain %s error!", host);
     return account ? known_address(dns, split_once(account->s_proxy, ':').before) : std::nullopt;
 }

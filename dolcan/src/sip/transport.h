@@ -20,7 +20,7 @@ void phone_keepalive(phone& ph);
 
 // The socket's callbacks.
 void transport_send(phone& ph, ksock& socket);
-void transport_recv(phone& ph, ksock& socket);
+void transport_recv(phone& ph);
 
 /// Takes a datagram that has been received and deciphered.
 void transport_process(phone& ph, std::string_view datagram);
