@@ -50,7 +50,7 @@ bool is_fax(const call& c)
 void start_media(phone& ph, call& c)
 {
     if (is_fax(c))
-        phone_init_t38_media(ph, c, sdp_side::remote, t38_role::answerer);
+        phone_init_t38_media(ph, c, sdp_side::remote, t38_role::calling);
     else
         phone_init_media(ph, c, sdp_side::remote);
 }
@@ -60,7 +60,7 @@ void renew_media(phone& ph, call& c)
 {
     phone_disable_media(ph, c);
     if (is_fax(c))
-        phone_set_t38_channel_info(ph, c, t38_role::answerer);
+        phone_set_t38_channel_info(ph, c, t38_role::calling);
     else
         phone_set_channel_info(ph, c);
     phone_enable_media(ph, c);

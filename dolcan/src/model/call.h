@@ -37,6 +37,9 @@ struct call : obj_header, timer_owner {
     credentials_ptr authorization;
     credentials_ptr proxy_authorization;
     int auth_count = 0;
+    int redirect_count = 0;
+    bool anonymous = false;
+    bool over = false; // one side has ended it, so the peer needs no further word
     int early_cseq = 0;
 
     // Media.

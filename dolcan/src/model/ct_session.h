@@ -33,7 +33,9 @@ struct ct_session : obj_header, timer_owner {
     explicit ct_session(line& owner);
 
     ct_state state = ct_state::ended;
-    bool transferee = false;           // the far end sent the REFER, and we call the target
+    bool transferee = false; // the far end sent the REFER, and we call the target
+    call_id
+        referred_by{}; // transferee: the first call, which the line keeps until the target answers
     std::unique_ptr<call> first_call;  // the call that is being transferred
     std::unique_ptr<call> second_call; // the call to the target; a blind transferor has none
 };

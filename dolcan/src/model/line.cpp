@@ -46,4 +46,14 @@ std::unique_ptr<call> line_take_call(call& c)
     return klist_take(ln.pending_calls, c);
 }
 
+std::unique_ptr<call> line_replace_call(call& old, std::unique_ptr<call> fresh)
+{
+    line& ln = line_of(old);
+    fresh->pending = old.pending;
+    if (is_current_call(old))
+        return std::exchange(ln.cur_call, std::move(fresh));
+    const auto place = std::ranges::find(ln.pending_calls.items, &old, &std::unique_ptr<call>::get);
+    return std::exchange(*place, std::move(fresh));
+}
+
 } // namespace pvx::dolcan

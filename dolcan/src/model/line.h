@@ -95,4 +95,7 @@ call* line_find_call(const line& ln, call_id id);
 /// Takes the call from whichever of the line's places holds it.
 std::unique_ptr<call> line_take_call(call& c);
 
+/// Puts a new call in the place, and the role, of a current or pending one, and hands that over.
+std::unique_ptr<call> line_replace_call(call& old, std::unique_ptr<call> fresh);
+
 } // namespace pvx::dolcan

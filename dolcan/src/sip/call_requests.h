@@ -3,9 +3,7 @@
 // event.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <string_view>
+#include "sipstack/handles.h"
 
 namespace pvx::dolcan {
 
@@ -34,11 +32,17 @@ void phone_unanswer(phone& ph, call& c, int status);
 /// Acknowledges the 200 that the call has just received; does nothing when that was done.
 bool phone_ack(phone& ph, call& c);
 
+/// Sends an ACK now, and again for each copy of the answer that it is for.
+bool phone_send_ack(phone& ph, osip_message_t& ack);
+
 /// These two always end the call, and accept a null one. Each sends what the call's progress asks
 /// for: CANCEL for an outgoing call that is not answered yet, 486 for an incoming one, else BYE.
 /// False when the peer could not be told.
 bool phone_cancel(phone& ph, std::unique_ptr<call> c);
 bool phone_bye(phone& ph, std::unique_ptr<call> c);
+
+/// Their first half: tells the peer, once, and leaves the call with its owner.
+bool phone_hang_up(phone& ph, call& c);
 
 /// The Replaces value that names this call to its peer; unescaped, as phone_refer takes it.
 std::string call_replaces_text(const call& c);

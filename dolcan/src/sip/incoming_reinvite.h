@@ -13,6 +13,6 @@ struct phone;
 void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_message_t& invite);
 
 /// Starts the voice that waited for the ACK of our 200. True when the ACK is used up.
-bool transport_process_ack(phone& ph, const osip_message_t& ack);
+bool transport_process_ack(phone& ph, osip_message_t& ack);
 
 } // namespace pvx::dolcan

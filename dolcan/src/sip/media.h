@@ -2,6 +2,8 @@
 // the gateway's commands. Everything fails, harmlessly, for a call that has no gateway session.
 #pragma once
 
+#include "common/socket.h"
+
 namespace pvx::dolcan {
 
 struct call;
@@ -12,11 +14,15 @@ enum class sdp_side { remote, local };
 
 enum class channel_start { on, keep_off };
 
-/// Who asked for fax; the gateway takes it as its option word.
-enum class t38_role { offerer = 0, answerer = 1 };
+/// Which end of the fax we are; the gateway takes it as its option word. In a voice call it is the
+/// called end that hears the fax tone and offers to switch.
+enum class t38_role { called = 0, calling = 1 };
 
 /// A new session and channel, which give the call its local RTP address.
 bool phone_open_media(phone& ph, call& c);
+
+/// The same for an incoming call, whose channel is to lie on this address of the phone.
+bool call_open_media(call& c, const ipv4_endpoint& local_address);
 
 /// Sets the channel from the peer's answer, with both ends' addresses. It is not switched on.
 bool phone_set_channel_info(phone& ph, call& c);
@@ -30,7 +36,11 @@ bool phone_set_rfc2833_channel_info(phone& ph, call& c);
 bool phone_set_t38_channel_info(phone& ph, call& c, t38_role role);
 bool phone_init_t38_media(phone& ph, call& c, sdp_side side, t38_role role);
 
-/// Replaces the call's voice session by a running fax session.
+/// Starts voice or fax, whichever our answer to the peer's offer has promised.
+bool phone_start_answered_media(phone& ph, call& c);
+
+/// Replaces the call's voice session by a running fax session. A failure leaves the call without a
+/// channel, and without a session too when not even that could be opened.
 bool phone_switch_to_t38(phone& ph, call& c, t38_role role);
 
 bool phone_enable_media(phone& ph, call& c);

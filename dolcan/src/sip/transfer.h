@@ -10,6 +10,8 @@
 
 namespace pvx::dolcan {
 
+struct phone;
+
 /// Follows the REFER that was just sent on the first call. When the transfer fails, that call comes
 /// back: ringing (lne_local_ring) on an idle line, and as a held call on any other.
 void ct_session_start(line& ln, std::unique_ptr<call> first,

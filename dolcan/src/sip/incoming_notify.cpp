@@ -1,0 +1,136 @@
+// NOTIFY requests: waiting voice messages, and the outcome of a transfer that we asked for.
+#include "kernel/log.h"
+#include "model/lookup.h"
+#include "model/ui_messages.h"
+#include "sip/call_messages.h"
+#include "sip/incoming_requests.h"
+#include "sip/message_forms.h"
+#include "sip/transfer.h"
+
+namespace pvx::dolcan {
+namespace {
+
+enum class notify_kind { other, refer, message_summary };
+
+notify_kind get_header_byname(const osip_message_t& notify, std::string_view name)
+{
+    // Parameters may follow the event, such as the id of a REFER.
+    const std::string_view event =
+        trim(split_once(find_header(notify, name).value_or(""), ';').before);
+    if (iequals(event, "refer")) {
+        log_info("event is refer");
+        return notify_kind::refer;
+    }
+    if (iequals(event, "message-summary")) {
+        log_info("event is message-summary");
+        return notify_kind::message_summary;
+    }
+    return notify_kind::other;
+}
+
+struct message_summary {
+    std::optional<bool> waiting;
+    std::optional<int> new_messages;
+};
+
+/// Nothing when a line that matters is malformed. A last line without its end does not count.
+std::optional<message_summary> parse_message_summary(std::string_view body)
+{
+    body.remove_prefix(std::min(body.find_first_not_of(white_space), body.size()));
+    message_summary summary;
+    for (text_halves text = split_once(body, '\n'); text.found;
+         text = split_once(text.after, '\n')) {
+        const text_halves field = split_once(text.before, ':');
+        if (istarts_with(field.before, "Voice-Message") ||
+            istarts_with(field.before, "Voicemail")) {
+            if (!contains(field.after, "/"))
+                return std::nullopt;
+            summary.new_messages = to_int(field.after);
+            break;
+        }
+        if (istarts_with(field.before, "Messages-Waiting")) {
+            if (!field.found)
+                return std::nullopt;
+            summary.waiting = istarts_with(trim(field.after), "yes");
+        }
+    }
+    return summary;
+}
+
+/// The lamp's command: "MWI" alone switches it off.
+std::optional<std::string> lamp_command(const phone& ph, const message_summary& summary)
+{
+    const int count = summary.new_messages.value_or(-1);
+    log_info("msg count: %d", count);
+    if (count > 0)
+        return ph.mwi ? std::optional(format("MWI%d", count)) : std::nullopt;
+    if (count == 0)
+        return "MWI";
+    if (summary.waiting)
+        return *summary.waiting ? "MWI1" : "MWI";
+    return std::nullopt;
+}
+
+void process_notify_for_message_summary(phone& ph, const osip_message_t& notify)
+{
+    const auto summary = parse_message_summary(body_of(notify).value_or(""));
+    const auto command = summary ? lamp_command(ph, *summary) : std::nullopt;
+    const alias* account = phone_search_alias_by_dial_digits(ph, request_user(notify));
+    line* ln = account ? klist_first(group_of(*account).line_list) : nullptr;
+    if (!command || !ln || !ui_speaks(ui_dialect::standard))
+        return;
+    if (settings.gi_mul_svr)
+        line_ui_format(*ln, "LINE%d %s", account->i_id - 1, *command);
+    else
+        line_ui_cmd(*ln, *command);
+}
+
+/// The code of the status line that a message fragment begins with, or 0.
+int fragment_status(std::string_view fragment)
+{
+    const text_halves status_line = split_once(trim(fragment), ' ');
+    return istarts_with(status_line.before, "SIP/") ? to_int(status_line.after) : 0;
+}
+
+void process_notify_for_refer(phone& ph, osip_message_t& notify)
+{
+    ct_session* session = phone_search_ct_session_by_dialog_uas(ph, notify);
+    if (!session)
+        return log_info("no transfer session found!");
+    if (session->transferee || !session->first_call ||
+        !call_matches_request(*session->first_call, notify))
+        return;
+    log_info("NOTIFY method match dialog!");
+
+    const auto body = body_of(notify);
+    if (!body)
+        return log_info("no body!");
+    const int status = fragment_status(*body);
+    if (status >= SIP_MULTIPLE_CHOICES) {
+        log_info("status code is 4xx! transfer failed!");
+        ct_session_raise(*session, ct_event::notify_failed);
+    } else if (status >= SIP_OK) {
+        log_info("status code is 200! transfer success!");
+        ct_session_raise(*session, ct_event::notify_success);
+    }
+}
+
+} // namespace
+
+void nist_notify_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request)
+{
+    const notify_kind kind = get_header_byname(request, "event");
+    if (kind == notify_kind::other)
+        return;
+    message_ptr answer = reply_create(ph, transaction, SIP_OK);
+    if (answer && kind == notify_kind::message_summary)
+        add_header(*answer, "Date", sip_date(time_of_day()));
+    reply_send(ph, transaction, std::move(answer));
+
+    if (kind == notify_kind::message_summary)
+        process_notify_for_message_summary(ph, request);
+    else
+        process_notify_for_refer(ph, request);
+}
+
+} // namespace pvx::dolcan

@@ -1,0 +1,184 @@
+#include "sip/incoming_reinvite.h"
+
+#include "kernel/log.h"
+#include "model/lookup.h"
+#include "model/ui_messages.h"
+#include "sip/call_messages.h"
+#include "sip/line_sdp.h"
+#include "sip/media.h"
+#include "sip/peer_details.h"
+#include "sip/resend.h"
+#include "sip/sdp_readers.h"
+#include "sipstack/message.h"
+
+namespace pvx::dolcan {
+namespace {
+
+bool may_reinvite(const call& c)
+{
+    if (!is_current_call(c) && line_of(c).cur_call) {
+        log_info("can not reinvite pending call!");
+        return false;
+    }
+    return call_is_established(c);
+}
+
+/// Fax offered alone to a line without T.38; the peer can still send it as sound.
+bool is_unwanted_fax(const line& ln, const sdp_message_t& offer)
+{
+    return !ln.t38 && sdp_find_media(offer, "image") && !sdp_find_media(offer, "audio");
+}
+
+/// Makes our answer to the offer, or our own offer when there is none.
+bool describe_media(call& c, const sdp_message_t* offer)
+{
+    sdp_ptr ours = offer ? call_create_local_sdp(c, *offer) : line_create_sdp_with_call(c);
+    if (!ours) {
+        log_info("create local sdp error!");
+        return false;
+    }
+    c.local_sdp = std::move(ours);
+    c.i_sdp_flag = offer != nullptr;
+    return true;
+}
+
+/// Points the channel at the place that the offer names. Without an offer the ACK will bring it.
+bool follow_offer(phone& ph, call& c, sdp_ptr offer)
+{
+    c.remote_sdp = std::move(offer);
+    if (!c.remote_sdp)
+        return true;
+    phone_disable_media(ph, c);
+    if (!c.t38) {
+        phone_init_media(ph, c, sdp_side::local, channel_start::keep_off);
+        return true;
+    }
+    if (!phone_switch_to_t38(ph, c, t38_role::calling))
+        return false;
+    line_ui_cmd(line_of(c), "T38");
+    return true;
+}
+
+/// What a re-INVITE that is no hold means in the line's state.
+std::optional<line_event> event_for(line_state state)
+{
+    using enum line_state;
+    switch (state) {
+    case connected:
+        return line_event::lne_refresh;
+    case idle:
+    case dial:
+    case call_end:
+    case holding:
+    case held:
+    case held_on_dialing:
+    case held_on_remote_ringing:
+        return line_event::lne_retrieve;
+    default:
+        log_info("nm_state=%d", state);
+        return std::nullopt;
+    }
+}
+
+/// A call that we hold becomes the current one, provided that the line has a state for that.
+void tell_line(phone& ph, call& c, line_event event)
+{
+    line& ln = line_of(c);
+    if (!is_current_call(c)) {
+        if (!state_find_op(ph.line_state_handle, ln.state, event))
+            return;
+        log_info("have pending call");
+        c.pending = pending_kind::none;
+        ln.cur_call = line_take_call(c);
+    }
+    const bool had_dial_tone = ln.state == line_state::dial;
+    if (line_raise(ln, event) && had_dial_tone)
+        line_raise(ln, line_event::lne_refresh);
+}
+
+void refuse(phone& ph, call& c, osip_transaction_t& transaction, int status)
+{
+    reply(ph, transaction, status);
+    if (is_current_call(c))
+        line_raise(line_of(c), line_event::retrieve_fail);
+}
+
+void accept(phone& ph, call& c, osip_transaction_t& transaction)
+{
+    message_ptr answer = reply_create(c, transaction, SIP_OK);
+    // A server that tests the link with an empty INVITE wants no offer back.
+    if (answer && (c.i_sdp_flag || !settings.gi_link_test))
+        set_sdp_body(*answer, c.local_sdp);
+    reply_send(ph, transaction, std::move(answer));
+    rerecv_keep_invite(ph, *transaction.orig_request);
+}
+
+} // namespace
+
+void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_message_t& invite)
+{
+    line& ln = line_of(c);
+    const call_id id = c.id;
+    get_remote_party_outband_dtmf_type(invite, c);
+    if (!may_reinvite(c)) {
+        reply(ph, transaction, SIP_FORBIDDEN);
+        return;
+    }
+    sdp_body offer = get_sdp(invite);
+    if (offer.broken)
+        return refuse(ph, c, transaction, SIP_BAD_REQUEST);
+    if (offer.sdp && is_unwanted_fax(ln, *offer.sdp)) {
+        reply(ph, transaction, SIP_NOT_ACCEPTABLE_HERE);
+        return;
+    }
+
+    reply_send(ph, transaction, reply_create(c, transaction, SIP_TRYING));
+    get_p_asserted_identity(invite, c);
+    if (!describe_media(c, offer.sdp.get()))
+        return refuse(ph, c, transaction, SIP_606_NOT_ACCEPTABLE);
+
+    if (offer.sdp && sdp_is_hold(*offer.sdp)) {
+        log_info("SDP has hold message");
+        accept(ph, c, transaction);
+        return tell_line(ph, c, line_event::lne_held);
+    }
+
+    if (!follow_offer(ph, c, std::move(offer.sdp)))
+        return refuse(ph, c, transaction, c.session ? SIP_FORBIDDEN : SIP_606_NOT_ACCEPTABLE);
+    accept(ph, c, transaction);
+    if (const auto event = event_for(ln.state))
+        tell_line(ph, c, *event);
+    if (call* kept = line_find_call(ln, id))
+        phone_restore_media(ph, *kept);
+}
+
+bool transport_process_ack(phone& ph, osip_message_t& ack)
+{
+    log_info("transport process ack");
+    call* c = phone_search_call_by_dialog_uas(ph, ack);
+    if (!c) {
+        log_info("can't find call!");
+        return false;
+    }
+    const line_state state = line_of(*c).state;
+    log_info("line state is %d", state);
+
+    if (c->i_sdp_flag) {
+        if (ph.stun_server.empty() || state == line_state::held)
+            return false;
+        phone_start_answered_media(ph, *c);
+    } else if (sdp_ptr answer = get_sdp(ack).sdp) { // to the offer in our 200
+        c->remote_sdp = std::move(answer);
+        phone_init_media(ph, *c, sdp_side::remote);
+    } else {
+        log_info("no sdp in message for ack!");
+        return false;
+    }
+
+    // The user may have held the call, or not have picked it up again yet.
+    if (state != line_state::connected || !is_current_call(*c))
+        phone_restore_media(ph, *c);
+    return true;
+}
+
+} // namespace pvx::dolcan

@@ -1,0 +1,333 @@
+#include "sip/invite_answers.h"
+
+#include "kernel/log.h"
+#include "model/lookup.h"
+#include "sip/answers.h"
+#include "sip/call_builders.h"
+#include "sip/call_ending.h"
+#include "sip/call_messages.h"
+#include "sip/call_placing.h"
+#include "sip/call_requests.h"
+#include "sip/line_sdp.h"
+#include "sip/media.h"
+#include "sip/message_forms.h"
+#include "sip/numbers.h"
+#include "sip/peer_details.h"
+#include "sip/registration.h"
+#include "sip/routing.h"
+#include "sip/sdp_readers.h"
+#include "sip/transfer.h"
+#include "sipstack/message.h"
+
+namespace pvx::dolcan {
+namespace {
+
+constexpr int max_auth_repeats = 5;
+constexpr int max_redirects = 5;
+
+/// The call that waits for this transaction's answer, wherever it is.
+call* call_of(const phone& ph, const osip_transaction_t& transaction)
+{
+    for (call* c : phone_calls(ph)) {
+        if (c->inv_trans == &transaction || c->reinv_trans == &transaction)
+            return c;
+    }
+    return nullptr;
+}
+
+ct_session* session_of(call& c)
+{
+    return phone_search_ct_session_by_call(phone_of(c), c);
+}
+
+/// Makes the call's dialog from the answer, or brings its route and target up to date.
+bool take_dialog(call& c, osip_message_t& answer)
+{
+    if (!c.dialog)
+        osip_dialog_init_as_uac(out(c.dialog), &answer);
+    if (!c.dialog) {
+        log_info("dialog init failed");
+        return false;
+    }
+    osip_dialog_update_route_set_as_uac(c.dialog.get(), &answer);
+    if (MSG_IS_STATUS_2XX(&answer)) {
+        log_info("update tag!");
+        sipmsg_dialog_update_tag_as_uac(*c.dialog, answer);
+    }
+    return true;
+}
+
+/// The description in a 200, whatever type the peer has given it.
+sdp_ptr description_in(const osip_message_t& answer)
+{
+    const auto body = body_of(answer);
+    if (!body) {
+        log_info("no body");
+        return nullptr;
+    }
+    log_info("body:\n%s", *body);
+    sdp_ptr sdp = sdp_parse(*body);
+    if (!sdp)
+        log_info("parse sdp message error!");
+    return sdp;
+}
+
+void call_progresses(call& c, osip_message_t& answer)
+{
+    if (answer.status_code == SIP_RINGING && !body_of(answer)) {
+        if (take_dialog(c, answer))
+            line_raise(line_of(c), line_event::lne_remote_ringing);
+        return;
+    }
+    sdp_ptr early = get_sdp(answer).sdp;
+    if (!early || !take_dialog(c, answer))
+        return;
+    c.early_cseq = c.dialog->local_cseq;
+    c.remote_sdp = std::move(early);
+    line_raise(line_of(c), line_event::lne_remote_in_prog);
+}
+
+// Success.
+
+void call_answered(call& c, osip_message_t& answer)
+{
+    sdp_ptr sdp = take_dialog(c, answer) ? description_in(answer) : nullptr;
+    if (!sdp)
+        return;
+    c.remote_sdp = std::move(sdp);
+    if (ct_session* session = session_of(c))
+        return ct_session_raise(*session, ct_event::second_call_answered);
+
+    get_remote_party_outband_dtmf_type(answer, c);
+    log_info("%s:%s", sdp_address(*c.remote_sdp), phone_of(c).public_addr);
+
+    // The line's handler sends the ACK. Where it cannot wait on hold, the call is connected, and
+    // the voice follows when the peer resumes.
+    line& ln = line_of(c);
+    if (!sdp_is_hold(*c.remote_sdp) || !line_raise(ln, line_event::lne_held))
+        line_raise(ln, line_event::lne_remote_answer);
+}
+
+/// The answer to a resuming re-INVITE may name a new place for the voice.
+void follow_moved_voice(phone& ph, call& c, sdp_ptr answer)
+{
+    if (!answer || !c.remote_sdp || !sdp_port(*answer) || sdp_is_hold(*answer))
+        return;
+    if (sdp_address(*answer) == sdp_address(*c.remote_sdp) &&
+        sdp_port(*answer) == sdp_port(*c.remote_sdp))
+        return;
+    c.remote_sdp = std::move(answer);
+    phone_disable_media(ph, c);
+    phone_init_media(ph, c, sdp_side::remote, channel_start::keep_off);
+    phone_restore_media(ph, c);
+}
+
+void reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
+{
+    log_info("200 response for re-INVITE");
+    phone_ack(ph, c);
+    sdp_ptr sdp = description_in(answer);
+    if (!c.t38)
+        return follow_moved_voice(ph, c, std::move(sdp));
+    if (sdp) {
+        c.remote_sdp = std::move(sdp);
+        phone_switch_to_t38(ph, c, t38_role::called);
+    }
+}
+
+/// For a re-INVITE that a later one, or the call's end, has overtaken.
+void acknowledge_overtaken(phone& ph, const osip_message_t& reinvite)
+{
+    const message_ptr ack = message_clone(reinvite);
+    if (!ack)
+        return;
+    osip_assign(ack->sip_method, "ACK");
+    osip_assign(ack->cseq->method, "ACK");
+    while (osip_body_t* offer = osip_items<osip_body_t>(ack->bodies).first()) {
+        osip_list_remove(&ack->bodies, 0);
+        osip_body_free(offer);
+    }
+    set_body(*ack, {}, {});
+    phone_send_ack(ph, *ack);
+}
+
+/// The peer answered while our CANCEL was on its way, and would otherwise stay on the line.
+void hang_up_on_late_answer(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)
+{
+    log_info("something very wrong!");
+    alias* account = phone_search_alias_by_dial_digits(ph, get_username_from_msg(answer));
+    const group* g = account ? &group_of(*account) : klist_first(ph.group_list);
+    line* ln = g ? klist_first(g->line_list) : nullptr;
+    if (!ln)
+        return;
+    call late(*ln);
+    call_set_account(late, account, account ? get_contact_from_msg(answer, *account) : nullptr);
+    late.inv_trans = &transaction;
+    if (take_dialog(late, answer))
+        phone_hang_up(ph, late);
+}
+
+// Failure.
+
+/// Fax was refused, so the call goes on with voice.
+void return_to_voice(phone& ph, call& c)
+{
+    c.t38 = false;
+    if (sdp_ptr voice = line_create_sdp_with_call(c))
+        c.local_sdp = std::move(voice);
+    phone_restore_media(ph, c);
+}
+
+void reinvite_failed(phone& ph, call& c, int status)
+{
+    c.reinv_trans = nullptr;
+    if (session_of(c))
+        return;
+    if (status == SIP_NOT_ACCEPTABLE_HERE) {
+        if (c.t38)
+            return_to_voice(ph, c);
+        line_raise(line_of(c), line_event::lne_invite_fail);
+        return;
+    }
+
+    line_of(c).fail_status = status;
+    if (is_current_call(c))
+        return call_end_with(c, line_event::reinvite_fail);
+
+    // A call whose hold was refused can be taken back. One whose peer is gone cannot.
+    if (status == SIP_REQUEST_TIME_OUT || status == SIP_CALL_TRANSACTION_DOES_NOT_EXIST) {
+        phone_hang_up(ph, c);
+        call_ended_by_peer(c);
+    }
+}
+
+void invite_failed(phone& ph, call& c, const osip_transaction_t& transaction, int status)
+{
+    if (c.reinv_trans == &transaction)
+        return reinvite_failed(ph, c, status);
+
+    c.inv_trans = nullptr;
+    c.over = true;
+    if (ct_session* session = session_of(c))
+        return ct_session_raise(*session, ct_event::second_call_failed);
+    line_of(c).fail_status = status;
+    phone_close_media(ph, c);
+    call_end_with(c, line_event::lne_remote_busy);
+}
+
+bool repeat_with_credentials(phone& ph, call& c, osip_transaction_t& transaction,
+                             const osip_message_t& challenge)
+{
+    if (c.auth_count >= max_auth_repeats)
+        return false;
+    if (!call_is_established(c)) { // the challenge has ended any early dialog
+        c.dialog.reset();
+        c.early_cseq = 0;
+    }
+    message_ptr invite = build_invite_msg_with_auth(c, *transaction.orig_request, challenge);
+    if (!invite) {
+        log_info("build invite msg error!");
+        return false;
+    }
+    if (!call_send_invite(ph, c, std::move(invite)))
+        return false;
+    log_info("old trans(%p),new trans(%p)", &transaction,
+             c.reinv_trans ? c.reinv_trans : c.inv_trans);
+    ++c.auth_count;
+    return true;
+}
+
+const osip_contact_t* first_contact(const osip_message_t& answer)
+{
+    const osip_contact_t* first = osip_items<osip_contact_t>(answer.contacts).first();
+    return first && first->url ? first : nullptr;
+}
+
+bool follow_redirect(phone& ph, call& c, const osip_message_t& answer)
+{
+    const osip_contact_t* target = first_contact(answer);
+    if (!target || call_is_established(c) || c.redirect_count >= max_redirects)
+        return false;
+    ++c.redirect_count;
+    const address_ptr destination =
+        parse_destination(address_to_string(*target), c.alias ? c.alias->s_server : ph.registrar);
+    return destination && call_place(ph, c, *destination);
+}
+
+void register_redirected(phone& ph, osip_transaction_t& transaction, const osip_message_t& answer)
+{
+    alias* account = phone_search_alias_by_transaction(ph, transaction);
+    contact* number = account ? get_contact_from_msg(answer, *account) : nullptr;
+    if (const osip_contact_t* target = first_contact(answer); target && number)
+        alias_register_send(*account, uri_to_string(*target->url), *number);
+}
+
+} // namespace
+
+void ict_status_1xx_received(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)
+{
+    call* c = call_of(ph, transaction);
+    if (!c)
+        return log_info("something wrong!");
+    if (c->reinv_trans == &transaction ||
+        (answer.status_code != SIP_RINGING && answer.status_code != SIP_SESSION_PROGRESS))
+        return;
+
+    if (ct_session* session = session_of(*c); !session)
+        call_progresses(*c, answer);
+    else if (take_dialog(*c, answer))
+        ct_session_raise(*session, ct_event::second_call_ringing);
+}
+
+void ict_status_2xx_received(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)
+{
+    if (answer.status_code != SIP_OK)
+        return;
+    call* c = call_of(ph, transaction);
+    if (c && c->reinv_trans == &transaction)
+        reinvite_accepted(ph, *c, answer);
+    else if (c)
+        call_answered(*c, answer);
+    else if (tag_of(transaction.orig_request->to).empty())
+        hang_up_on_late_answer(ph, transaction, answer);
+    else
+        acknowledge_overtaken(ph, *transaction.orig_request);
+}
+
+void ict_status_3xx_received(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)
+{
+    const bool moved = answer.status_code == SIP_MOVED_TEMPORARILY;
+    if (cseq_method_of(answer) == "REGISTER" && (moved || answer.status_code == SIP_USE_PROXY))
+        return register_redirected(ph, transaction, answer);
+
+    call* c = call_of(ph, transaction);
+    if (c && !(moved && follow_redirect(ph, *c, answer)))
+        invite_failed(ph, *c, transaction, answer.status_code);
+}
+
+void ict_status_4xx_received(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)
+{
+    const bool challenged = is_challenge(answer.status_code);
+    call* c = call_of(ph, transaction);
+    if (c && !(challenged && repeat_with_credentials(ph, *c, transaction, answer)))
+        invite_failed(ph, *c, transaction, answer.status_code);
+}
+
+void ict_status_err_received(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)
+{
+    if (call* c = call_of(ph, transaction))
+        invite_failed(ph, *c, transaction, answer.status_code);
+}
+
+void ict_ended(phone& ph, osip_transaction_t& transaction)
+{
+    call* c = call_of(ph, transaction);
+    if (!c)
+        return;
+    if (c->reinv_trans == &transaction)
+        reinvite_failed(ph, *c, SIP_REQUEST_TIME_OUT);
+    else if (ct_session* session = session_of(*c); session && session->transferee)
+        ct_session_raise(*session, ct_event::second_call_failed);
+}
+
+} // namespace pvx::dolcan

@@ -1,0 +1,218 @@
+#include "sip/line_sdp.h"
+
+#include "gateway/codecs.h"
+#include "kernel/log.h"
+#include "model/phone.h"
+#include "sip/sdp_readers.h"
+
+namespace pvx::dolcan {
+namespace {
+
+constexpr std::string_view telephone_events = "telephone-event/8000";
+
+bool digits_go_through_gateway()
+{
+    return settings.gi_outband_dtmf_type == dtmf_method::gateway_event;
+}
+
+void add_media(osip_rfc3264& codecs, int payload_type, std::string_view encoding)
+{
+    log_info("media:%s:%d:%s", "audio", payload_type, encoding);
+    codecs.push_back({payload_type, std::string(encoding)});
+}
+
+osip_rfc3264 codec_list(std::span<const device_info> devices)
+{
+    osip_rfc3264 codecs;
+    for (const mg_item* row : mg_map_offer(devices))
+        add_media(codecs, row->payload_type, row->sdp_name);
+    if (digits_go_through_gateway())
+        add_media(codecs, settings.gi_dtmf_pt, telephone_events);
+    mg_map_print();
+    return codecs;
+}
+
+const osip_rfc3264& codecs_of(const call& c)
+{
+    return settings.gi_alias_codec && c.alias ? c.alias->codec_ctx : line_of(c).codec_ctx;
+}
+
+std::optional<ipv4_endpoint> local_rtp_of(const call& c)
+{
+    const channel_info* channel = mg_get_channel_info(c.session, call::channel);
+    if (channel && channel->local_rtp)
+        return channel->local_rtp;
+    log_info("cannot get channel info");
+    return std::nullopt;
+}
+
+/// Sets the lines that say who speaks, and from where.
+void set_session(sdp_message_t& sdp, call& c, ipv4_address address)
+{
+    const std::string& agent = phone_of(c).user_agent;
+    const std::string host = to_string(address);
+    sdp_set_origin(sdp, agent.empty() ? "KVT" : agent, std::to_string(time_of_day()), host,
+                   agent.empty() ? "KVT Session" : agent);
+    sdp_set_connection(sdp, host);
+}
+
+/// A description with one media line, which has no formats yet.
+sdp_ptr create_description(call& c, std::string_view type, std::string_view protocol)
+{
+    const auto rtp = local_rtp_of(c);
+    if (!rtp)
+        return nullptr;
+    sdp_ptr sdp = sdp_create();
+    set_session(*sdp, c, rtp->address);
+    sdp_add_unbounded_time(*sdp);
+    sdp_add_media(*sdp, type, std::to_string(rtp->port), protocol);
+    return sdp;
+}
+
+void propose_fast_cipher(sdp_message_t& sdp)
+{
+    if (settings.gi_fast_crypt)
+        sdp_message_k_key_set(&sdp, 0, osip_text(fast_cipher_key), nullptr);
+}
+
+void sdp_set_acrypt_key(sdp_message_t& answer, const sdp_message_t& offer)
+{
+    if (sdp_key_type(offer) == fast_cipher_key)
+        propose_fast_cipher(answer);
+}
+
+/// Names the keys that travel as telephone events, and the packet time.
+void filter_sdp(sdp_media_t& audio)
+{
+    if (const auto events = get_sdp_payload_type(audio))
+        sdp_add_attribute(audio, "fmtp", format("%d 0-15", *events));
+    if (settings.gi_set_ptime > 0)
+        sdp_add_attribute(audio, "ptime", std::to_string(settings.gi_set_ptime));
+}
+
+/// Gives the accepted line its port and drops the video lines; any others stay refused.
+void media_port_set(sdp_message_t& answer, sdp_media_t& accepted, std::uint16_t port)
+{
+    osip_assign(accepted.m_port, std::to_string(port));
+    for (int at = osip_list_size(&answer.m_medias) - 1; at >= 0; --at) {
+        if (sdp_media_t* media = sdp_medias(answer).at(at); sdp_media_is(*media, "video")) {
+            osip_list_remove(&answer.m_medias, at);
+            sdp_media_free(media);
+        }
+    }
+}
+
+/// Fills the answer's line for the first offered one that shares a voice codec with us.
+sdp_media_t* accept_audio(sdp_message_t& answer, const sdp_message_t& offer,
+                          const osip_rfc3264& ours)
+{
+    const auto is_voice = [](const audio_codec& codec) {
+        return !is_telephone_event(codec.encoding);
+    };
+    for (int at = 0; const sdp_media_t* offered = sdp_medias(offer).at(at); ++at) {
+        const std::vector<audio_codec> shared = osip_rfc3264_match(ours, *offered);
+        if (std::ranges::any_of(shared, is_voice)) {
+            sdp_media_t* accepted = sdp_medias(answer).at(at);
+            osip_rfc3264_complete_answer(*accepted, shared);
+            return accepted;
+        }
+        if (!shared.empty())
+            log_info("only dtmf payload matched!");
+    }
+    log_info("no media found!");
+    return nullptr;
+}
+
+} // namespace
+
+void line_media_init(line& ln)
+{
+    ln.codec_ctx = ln.mgcli ? codec_list(ln.mgcli->info.devices) : osip_rfc3264{};
+}
+
+void alias_media_init(alias& account)
+{
+    const device_info preferred =
+        build_mg_info(getcfg(format("P%d_AUDIO_CODEC_PREFERENCE", account.i_id)), "mg");
+    account.codec_ctx = codec_list({&preferred, 1});
+}
+
+sdp_ptr line_create_sdp(call& c)
+{
+    sdp_ptr offer = line_create_sdp_with_call(c);
+    if (offer)
+        propose_fast_cipher(*offer);
+    return offer;
+}
+
+sdp_ptr line_create_sdp_with_call(call& c)
+{
+    sdp_ptr offer = create_description(c, "audio", "RTP/AVP");
+    if (!offer || codecs_of(c).empty())
+        return nullptr;
+    sdp_media_t& audio = *sdp_medias(*offer).first();
+    osip_rfc3264_complete_answer(audio, codecs_of(c));
+    filter_sdp(audio);
+    return offer;
+}
+
+sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer)
+{
+    const auto rtp = local_rtp_of(c);
+    if (!rtp)
+        return nullptr;
+    if (const int ptime = sdp_get_ptime(offer))
+        settings.gi_set_ptime = ptime;
+
+    sdp_ptr answer = osip_rfc3264_prepare_answer(offer);
+    sdp_media_t* audio = accept_audio(*answer, offer, codecs_of(c));
+    if (!audio)
+        return nullptr;
+    if (digits_go_through_gateway() && !get_sdp_payload_type(*audio))
+        sdp_add_attribute(*audio, "rtpmap", format("%d %s", c.dtmf_pt, telephone_events));
+    filter_sdp(*audio);
+
+    set_session(*answer, c, rtp->address);
+    media_port_set(*answer, *audio, rtp->port);
+    sdp_set_acrypt_key(*answer, offer);
+    return answer;
+}
+
+sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer)
+{
+    c.t38 = false;
+    return is_t38(line_of(c), offer) ? call_create_t38_sdp(c) : line_create_local_sdp(c, offer);
+}
+
+sdp_ptr call_create_t38_sdp(call& c)
+{
+    sdp_ptr sdp = create_description(c, "image", "udptl");
+    if (!sdp)
+        return nullptr;
+    sdp_add_payload(*sdp_medias(*sdp).first(), "t38");
+    propose_fast_cipher(*sdp);
+    c.t38 = true;
+    return sdp;
+}
+
+sdp_ptr line_create_hold_sdp(sdp_message_t& last_sent)
+{
+    sdp_ptr hold = sdp_clone(last_sent);
+    sdp_media_t* media = hold ? sdp_medias(*hold).first() : nullptr;
+    if (!media)
+        return nullptr;
+
+    const std::uint64_t version = to_unsigned(text_of(last_sent.o_sess_version));
+    osip_assign(hold->o_sess_version, std::to_string(version + 1));
+    osip_assign(last_sent.o_sess_version, std::to_string(version + 2));
+    sdp_set_connection(*hold, hold_address);
+    sdp_add_attribute(*media, "sendonly");
+    return hold;
+}
+
+bool is_t38(const line& ln, const sdp_message_t& sdp)
+{
+    return ln.t38 && sdp_find_media(sdp, "image");
+}
+
+} // namespace pvx::dolcan

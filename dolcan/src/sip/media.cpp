@@ -1,0 +1,279 @@
+#include "sip/media.h"
+
+#include "kernel/log.h"
+#include "model/phone.h"
+#include "sip/host_address.h"
+#include "sip/line_sdp.h"
+#include "sip/sdp_readers.h"
+
+namespace pvx::dolcan {
+namespace {
+
+constexpr std::uint32_t rtp_channel_type = 1;
+constexpr std::uint8_t both_directions = 3;
+constexpr std::uint32_t transferred_tcf = 1;
+
+bool function_failed(source_place place = source_place::here())
+{
+    log_write(place, log_colour::red, "FUNCTION FAILED", {});
+    return false;
+}
+
+// The gateway scrambles the voice to match the cipher of the signalling.
+
+void fast_crypt_set_session_attr(call& c)
+{
+    const auto key = c.remote_sdp ? sdp_key_type(*c.remote_sdp) : std::nullopt;
+    if (settings.gi_fast_crypt && key)
+        mg_set_session_attr(c.session, "crypt", *key == fast_cipher_key ? fast_cipher_key : "");
+}
+
+void vos_crypt_set_session_attr(call& c)
+{
+    if (!settings.gi_vos_crypt)
+        return;
+    mg_set_session_attr(c.session, "callReferenceValue", std::to_string(c.vos_key));
+    mg_set_session_attr(c.session, "crypt", "VOS2000");
+}
+
+void n2c_crypt_set_session_attr(call& c)
+{
+    if (settings.gi_n2c_crypt)
+        mg_set_session_attr(c.session, "crypt", "N2C");
+}
+
+void set_cipher_attrs(call& c)
+{
+    fast_crypt_set_session_attr(c);
+    vos_crypt_set_session_attr(c);
+    n2c_crypt_set_session_attr(c);
+}
+
+std::optional<ipv4_endpoint> rtcp_beside(const ipv4_endpoint& rtp)
+{
+    if (rtp.port == UINT16_MAX)
+        return std::nullopt;
+    return ipv4_endpoint{rtp.address, static_cast<std::uint16_t>(rtp.port + 1)};
+}
+
+channel_info empty_channel()
+{
+    return {.id = call::channel, .type = rtp_channel_type, .flag = both_directions};
+}
+
+enum class channel_ends { remote, both };
+
+/// Sets the codec, and the addresses from the call's media lines of this type.
+bool set_channel(phone& ph, call& c, std::string_view type, const media_fmt& codec,
+                 channel_ends ends)
+{
+    const auto port = sdp_port(*c.remote_sdp, type);
+    if (!port)
+        return function_failed();
+    const std::string_view host = sdp_address(*c.remote_sdp, type);
+    log_info("addr:%s  port:%d  type:%d type_name:%s rate:%d", host, *port, codec.payload_type,
+             codec.name, codec.clock_rate);
+
+    channel_info channel = empty_channel();
+    channel.codec = codec;
+    channel.remote_rtp = {sdp_c_addr_resolver(ph, host, c.alias).value_or(ipv4_any), *port};
+    channel.remote_rtcp = rtcp_beside(*channel.remote_rtp);
+
+    if (ends == channel_ends::both) {
+        const auto local_port = c.local_sdp ? sdp_port(*c.local_sdp, type) : std::nullopt;
+        if (!local_port)
+            return function_failed();
+        channel.local_rtp = {parse_ipv4(sdp_address(*c.local_sdp, type)).value_or(ipv4_any),
+                             *local_port};
+        channel.local_rtcp = rtcp_beside(*channel.local_rtp);
+    }
+    return mg_set_channel_info(c.session, call::channel, channel) || function_failed();
+}
+
+bool set_voice_channel(phone& ph, call& c, const sdp_message_t* codec_source, channel_ends ends)
+{
+    const auto codec = codec_source ? get_voice_fmt_from_sdp(*codec_source) : std::nullopt;
+    if (!codec) {
+        log_info("No match codec with MG");
+        return false;
+    }
+    log_info("name:%s", codec->name);
+    return set_channel(ph, c, "audio", *codec, ends);
+}
+
+bool set_fax_channel(phone& ph, call& c, const sdp_message_t* source, t38_role role,
+                     channel_ends ends)
+{
+    if (!source || !c.remote_sdp)
+        return function_failed();
+    set_cipher_attrs(c);
+    media_fmt fax = get_t38_fmt_from_sdp(*source);
+    fax.bit_rate = static_cast<std::uint32_t>(role);
+    fax.clock_rate = transferred_tcf;
+    log_info("fmt.name=%s", fax.name);
+    c.t38 = false;
+    return set_channel(ph, c, "image", fax, ends);
+}
+
+bool switch_channel(call& c, channel_enable mode)
+{
+    return mg_set_channel_enable(c.session, call::channel, mode);
+}
+
+bool open_session(call& c)
+{
+    mg_close_session(c.session); // first, so that the new session can have its port
+    c.session = mg_create_session(line_of(c).mgcli.get());
+    return c.session || function_failed();
+}
+
+/// The gateway chooses its own address by the one that it is to reach.
+bool open_channel(call& c, const ipv4_endpoint& towards)
+{
+    channel_info channel = empty_channel();
+    channel.remote_rtcp = towards;
+    if (mg_open_channel(c.session, channel))
+        return true;
+    log_info("open channel error!");
+    return false;
+}
+
+} // namespace
+
+bool phone_open_media(phone& ph, call& c)
+{
+    log_info("open media");
+    if (!open_session(c))
+        return false;
+    log_info("session id = %d", c.session.index());
+    set_cipher_attrs(c);
+    return open_channel(c, ph.server_addr);
+}
+
+bool call_open_media(call& c, const ipv4_endpoint& local_address)
+{
+    return open_session(c) && open_channel(c, local_address);
+}
+
+bool phone_set_channel_info(phone& ph, call& c)
+{
+    if (!c.remote_sdp)
+        return function_failed();
+    set_cipher_attrs(c);
+    if (!set_voice_channel(ph, c, c.remote_sdp.get(), channel_ends::both))
+        return false;
+    phone_set_rfc2833_channel_info(ph, c);
+    return true;
+}
+
+bool phone_init_media(phone& ph, call& c, sdp_side side, channel_start start)
+{
+    log_info("phone init media");
+    if (!c.remote_sdp)
+        return function_failed();
+    set_cipher_attrs(c);
+
+    // Of the peer's codecs, the one is taken that we would answer with.
+    const sdp_ptr shared =
+        side == sdp_side::remote ? line_create_local_sdp(c, *c.remote_sdp) : nullptr;
+    const sdp_ptr& source = side == sdp_side::remote ? shared : c.local_sdp;
+    if (!set_voice_channel(ph, c, source.get(), channel_ends::remote))
+        return false;
+    if (start == channel_start::on && !switch_channel(c, channel_enable::on))
+        return false;
+    phone_set_rfc2833_channel_info(ph, c);
+    return true;
+}
+
+bool phone_set_rfc2833_channel_info(phone&, call& c)
+{
+    const auto payload_type = c.remote_sdp ? get_sdp_payload_type(*c.remote_sdp) : std::nullopt;
+    if (!payload_type)
+        return function_failed();
+    c.dtmf_pt = *payload_type;
+
+    channel_info channel{.id = call::channel, .type = rtp_channel_type};
+    channel.codec = {.name = "rfc2833", .payload_type = *payload_type};
+    log_info("name:%s payload type:%d", channel.codec->name, *payload_type);
+    return mg_set_channel_info(c.session, call::channel, channel);
+}
+
+bool phone_set_t38_channel_info(phone& ph, call& c, t38_role role)
+{
+    return set_fax_channel(ph, c, c.remote_sdp.get(), role, channel_ends::both);
+}
+
+bool phone_init_t38_media(phone& ph, call& c, sdp_side side, t38_role role)
+{
+    log_info("phone init T38Fax media");
+    log_info("%s", side == sdp_side::local ? "use local sdp" : "use remote sdp");
+    const sdp_ptr& source = side == sdp_side::local ? c.local_sdp : c.remote_sdp;
+    return set_fax_channel(ph, c, source.get(), role, channel_ends::remote) &&
+           switch_channel(c, channel_enable::on);
+}
+
+bool phone_start_answered_media(phone& ph, call& c)
+{
+    return c.t38 ? phone_init_t38_media(ph, c, sdp_side::local, t38_role::called)
+                 : phone_init_media(ph, c, sdp_side::local);
+}
+
+bool phone_switch_to_t38(phone& ph, call& c, t38_role role)
+{
+    if (!phone_open_media(ph, c)) {
+        phone_close_media(ph, c);
+        return function_failed();
+    }
+    if (phone_set_t38_channel_info(ph, c, role))
+        return phone_enable_media(ph, c);
+    phone_close_channel(ph, c);
+    return function_failed();
+}
+
+bool phone_enable_media(phone&, call& c)
+{
+    log_info("enable media");
+    set_cipher_attrs(c);
+    return switch_channel(c, channel_enable::on);
+}
+
+bool phone_disable_media(phone&, call& c)
+{
+    return switch_channel(c, channel_enable::off);
+}
+
+bool phone_enable_media_conf(phone& ph, call& c)
+{
+    if (!phone_disable_media(ph, c)) {
+        log_info("disable media error!");
+        return false;
+    }
+    if (!switch_channel(c, channel_enable::conference)) {
+        log_info("enable conference error!");
+        return false;
+    }
+    return true;
+}
+
+bool phone_restore_media(phone& ph, call& c)
+{
+    const line_state state = line_of(c).state;
+    if (state == line_state::local_conf && c.pending == pending_kind::conference)
+        return phone_enable_media_conf(ph, c);
+    if (state == line_state::connected && is_current_call(c))
+        return phone_enable_media(ph, c);
+    return phone_disable_media(ph, c);
+}
+
+bool phone_close_channel(phone&, call& c)
+{
+    return mg_close_channel(c.session, call::channel);
+}
+
+void phone_close_media(phone&, call& c)
+{
+    log_info("phone close media");
+    mg_close_session(c.session);
+}
+
+} // namespace pvx::dolcan

@@ -1,0 +1,202 @@
+#include "sip/sdp_readers.h"
+
+#include "gateway/codecs.h"
+#include "kernel/log.h"
+#include "sipstack/message.h"
+#include "sipstack/offer_answer.h"
+
+#include <algorithm>
+
+namespace pvx::dolcan {
+namespace {
+
+constexpr int max_payload_type = 127;
+
+struct t38_option {
+    std::string_view attribute;
+    int bit;
+};
+
+constexpr t38_option t38_options[] = {
+    {"T38FaxFillBitRemoval", 5},
+    {"T38FaxTranscodingJBIG", 6},
+    {"T38FaxTranscodingMMR", 7},
+};
+
+int ptime_of(const sdp_media_t& media)
+{
+    for (const sdp_attribute_t& attribute : sdp_attributes(media)) {
+        const std::string_view name = text_of(attribute.a_att_field);
+        log_info("attribute:%s->%s", name, attribute.a_att_value);
+        if (iequals(name, "ptime")) {
+            log_info("ptime = %s", attribute.a_att_value);
+            return std::max(to_int(text_of(attribute.a_att_value)), 0);
+        }
+    }
+    return 0;
+}
+
+std::uint16_t frames_per_packet(const mg_item& codec, std::int64_t ptime)
+{
+    if (ptime == 0)
+        return codec.frames_per_packet;
+    const std::int64_t nearest = (codec.frame_duration / 2 + ptime) / codec.frame_duration;
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(nearest, 1, UINT16_MAX));
+}
+
+media_fmt voice_fmt(const mg_item& codec, std::string_view encoding, const sdp_media_t& media)
+{
+    return {
+        .name = codec.mg_codec,
+        .payload_type = codec.payload_type,
+        .clock_rate = static_cast<std::uint32_t>(to_int(split_once(encoding, '/').after)),
+        .frame_size = codec.frame_size,
+        .frames_per_packet = frames_per_packet(codec, ptime_of(media)),
+        .frame_duration = codec.frame_duration,
+    };
+}
+
+std::optional<media_fmt> choose_codec(const sdp_media_t& media)
+{
+    // A codec that no gateway has offered has no name to ask for it by.
+    const auto usable = [](const mg_item* codec) { return codec && !codec->mg_codec.empty(); };
+
+    for (std::string_view payload : sdp_payloads(media)) {
+        if (const mg_item* codec = find_mg_item_by_pt(to_int(payload)); usable(codec)) {
+            log_info("find payload type: %s", payload);
+            return voice_fmt(*codec, codec->sdp_name, media);
+        }
+    }
+    for (const rtpmap& map : sdp_rtpmaps(media)) {
+        log_info("attribute:%s=%s", "rtpmap", map.encoding);
+        log_info("li_type=%d", to_int(map.payload));
+        if (const mg_item* codec = find_mg_item_by_sdp(map.encoding); usable(codec))
+            return voice_fmt(*codec, map.encoding, media);
+    }
+    return std::nullopt;
+}
+
+void read_t38_attribute(std::string_view name, std::string_view value, media_fmt& fax)
+{
+    const std::uint32_t number = to_unsigned(value);
+    if (iequals(name, "T38FaxVersion"))
+        fax.payload_type = static_cast<std::uint8_t>(number);
+    else if (iequals(name, "T38FaxRateManagement"))
+        fax.clock_rate = iequals(value, "transferredTCF");
+    else if (iequals(name, "T38FaxMaxBuffer"))
+        fax.frame_size = static_cast<std::uint16_t>(number);
+    else if (iequals(name, "T38FaxMaxDatagram"))
+        fax.frame_samples = static_cast<std::uint16_t>(number);
+    else if (iequals(name, "T38FaxUdpEC"))
+        fax.frames_per_packet = iequals(value, "t38UDPFEC");
+
+    for (const t38_option& option : t38_options) {
+        if (iequals(name, option.attribute))
+            fax.bit_rate |= number << option.bit;
+    }
+}
+
+} // namespace
+
+sdp_body get_sdp(const osip_message_t& message)
+{
+    const auto body = body_of(message);
+    if (!body || !has_content_type(message, sdp_content_type)) {
+        log_info("no sdp in message!");
+        return {};
+    }
+    sdp_ptr sdp = sdp_parse(*body);
+    if (!sdp) {
+        log_info("sdp errror!");
+        return {.broken = true};
+    }
+    return {.sdp = std::move(sdp)};
+}
+
+const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type)
+{
+    for (const sdp_media_t& media : sdp_medias(sdp)) {
+        if (sdp_media_is(media, type))
+            return &media;
+    }
+    return nullptr;
+}
+
+std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type)
+{
+    const sdp_media_t* media = sdp_find_media(sdp, type);
+    const sdp_connection_t* own =
+        media ? osip_items<sdp_connection_t>(media->c_connections).first() : nullptr;
+    const sdp_connection_t* connection = own ? own : sdp.c_connection;
+    return connection ? text_of(connection->c_addr) : "";
+}
+
+std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type)
+{
+    const sdp_media_t* media = sdp_find_media(sdp, type);
+    return media ? parse_port(text_of(media->m_port)) : std::nullopt;
+}
+
+int sdp_get_ptime(const sdp_message_t& sdp)
+{
+    for (const sdp_media_t& media : sdp_medias(sdp)) {
+        if (const int ptime = sdp_media_is(media, "audio") ? ptime_of(media) : 0)
+            return ptime;
+    }
+    return 0;
+}
+
+std::optional<std::uint8_t> get_sdp_payload_type(const sdp_media_t& media)
+{
+    for (const rtpmap& map : sdp_rtpmaps(media)) {
+        const int type = to_int(map.payload);
+        if (is_telephone_event(map.encoding) && type >= 0 && type <= max_payload_type)
+            return static_cast<std::uint8_t>(type);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp)
+{
+    for (const sdp_media_t& media : sdp_medias(sdp)) {
+        if (!sdp_media_is(media, "audio"))
+            continue;
+        if (const auto type = get_sdp_payload_type(media))
+            return type;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> sdp_key_type(const sdp_message_t& sdp)
+{
+    const sdp_media_t* media = sdp_medias(sdp).first();
+    if (!media || !media->k_key)
+        return std::nullopt;
+    return text_of(media->k_key->k_keytype);
+}
+
+std::optional<media_fmt> get_voice_fmt_from_sdp(const sdp_message_t& sdp)
+{
+    for (const sdp_media_t& media : sdp_medias(sdp)) {
+        if (!sdp_media_is(media, "audio"))
+            continue;
+        if (auto codec = choose_codec(media))
+            return codec;
+    }
+    return std::nullopt;
+}
+
+media_fmt get_t38_fmt_from_sdp(const sdp_message_t& sdp)
+{
+    media_fmt fax{.name = "t38fax"};
+    for (const sdp_media_t& media : sdp_medias(sdp)) {
+        log_info("media %s", media.m_media);
+        if (!sdp_media_is(media, "image"))
+            continue;
+        for (const sdp_attribute_t& attribute : sdp_attributes(media))
+            read_t38_attribute(text_of(attribute.a_att_field), text_of(attribute.a_att_value), fax);
+    }
+    return fax;
+}
+
+} // namespace pvx::dolcan

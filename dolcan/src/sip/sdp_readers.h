@@ -1,0 +1,55 @@
+// What the phone reads from a session description: where the media go, which codec they use, and
+// the parameters of a fax.
+#pragma once
+
+#include "gateway/mgproto.h"
+#include "sipstack/sdp.h"
+
+namespace pvx::dolcan {
+
+constexpr std::string_view sdp_content_type = "application/sdp";
+
+/// The connection address by which one end holds a call.
+constexpr std::string_view hold_address = "0.0.0.0";
+
+/// The key line's type by which both ends agree on the fast cipher.
+constexpr std::string_view fast_cipher_key = "D-OVozuv";
+
+struct sdp_body {
+    sdp_ptr sdp;         // null when the message has none that can be used
+    bool broken = false; // it has one, which does not parse
+};
+
+sdp_body get_sdp(const osip_message_t& message);
+
+/// The first media line of this type, or null.
+const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type);
+
+/// The address of the first media line of this type, else the session's; empty when there is none.
+std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type = "audio");
+
+/// The port of the first media line of this type.
+std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type = "audio");
+
+inline bool sdp_is_hold(const sdp_message_t& sdp)
+{
+    return sdp_address(sdp) == hold_address;
+}
+
+/// The first positive packet time of an audio line, in milliseconds, or 0.
+int sdp_get_ptime(const sdp_message_t& sdp);
+
+/// The payload type of telephone events on one media line, or on the first audio line that has one.
+std::optional<std::uint8_t> get_sdp_payload_type(const sdp_media_t& media);
+std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp);
+
+/// The type of the first media line's key, if it has one.
+std::optional<std::string_view> sdp_key_type(const sdp_message_t& sdp);
+
+/// The first audio codec that the gateway knows too, with the packet size that the ptime asks for.
+std::optional<media_fmt> get_voice_fmt_from_sdp(const sdp_message_t& sdp);
+
+/// The fax parameters of the image lines, in the places where the gateway expects them.
+media_fmt get_t38_fmt_from_sdp(const sdp_message_t& sdp);
+
+} // namespace pvx::dolcan
