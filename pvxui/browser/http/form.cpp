@@ -50,8 +50,7 @@ bool _encode_contents(std::string_view name, std::string_view value, std::string
     const std::string pair =
         format("%s%s=%s", text.empty() ? "" : "&", form_encode(name), form_encode(value));
     if (text.size() + pair.size() >= room) {
-        errno = EMSGSIZE;
-        return failed();
+        return failed(EMSGSIZE);
     }
     text += pair;
     return true;

@@ -33,8 +33,7 @@ void add_pair(std::vector<httpc_var>& list, httpc_var pair)
 {
     pair.name.erase(0, pair.name.find_first_not_of(" \t"));
     if (list.size() == max_list_length) {
-        errno = ENOBUFS;
-        log_failure();
+        log_failure(ENOBUFS);
     } else if (!find_value(list, pair.name)) {
         list.push_back(std::move(pair));
     }
@@ -181,7 +180,7 @@ bool httpcSendRequest(httpc& client)
 
 void httpcAbort(httpc& client, source_place place)
 {
-    log_failure(place);
+    log_failure(errno, place);
     client.error_text = format("%m");
     client.connection.reset();
 }

@@ -9,8 +9,7 @@ std::optional<http_url> httpcParseURL(std::string_view url)
 {
     constexpr std::string_view scheme = "http://";
     if (url.size() > max_url_length) {
-        errno = ENAMETOOLONG;
-        log_failure();
+        log_failure(ENAMETOOLONG);
         return std::nullopt;
     }
     if (url.starts_with(scheme))
@@ -24,8 +23,7 @@ std::optional<http_url> httpcParseURL(std::string_view url)
 
     auto [host, port] = split_host_port(authority, local_web_port);
     if (port == 0) {
-        errno = EINVAL;
-        log_failure();
+        log_failure(EINVAL);
         return std::nullopt;
     }
     return http_url{std::move(host), port, std::string(path)};

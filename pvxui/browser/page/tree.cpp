@@ -1,0 +1,134 @@
+#include "browser/page/tree.h"
+
+#include "browser/http/failure_log.h"
+
+#include <algorithm>
+#include <mxml.h>
+
+namespace pvx::ui {
+namespace {
+
+struct named_kind {
+    std::string_view name;
+    element_kind kind;
+};
+
+constexpr named_kind named_kinds[] = {
+    {"item", element_kind::item},       {"menu", element_kind::menu},
+    {"display", element_kind::display}, {"edit", element_kind::edit},
+    {"hidden", element_kind::hidden},   {"input", element_kind::input},
+    {"passwd", element_kind::passwd},   {"send", element_kind::send},
+    {"ext", element_kind::ext},         {"write", element_kind::write},
+    {"exit", element_kind::exit},       {"close", element_kind::close},
+    {"text", element_kind::text},
+};
+
+/// Mini-XML makes elements of comments and declarations too.
+bool is_markup(const page_element& element)
+{
+    const std::string_view name = mxmltree_getname(element);
+    return name.starts_with('!') || name.starts_with('?');
+}
+
+/// Mini-XML makes the XML declaration the root. A page may use it as that, or have a root beneath.
+page_element skip_declaration(const page_element& top)
+{
+    if (!is_markup(top))
+        return top;
+    for (mxml_node_t* node = mxmlGetFirstChild(top.get()); node; node = mxmlGetNextSibling(node)) {
+        const page_element child(top, node);
+        if (mxmlGetType(node) == MXML_ELEMENT && !is_markup(child))
+            return mxmltree_type(child) == element_kind::command && !is_simple_node(child) ? child
+                                                                                           : top;
+    }
+    return top;
+}
+
+} // namespace
+
+page_element parse_page(const std::string& text)
+{
+    // Neither byte occurs in UTF-8. They would switch the library to UTF-16, in which it can step
+    // over the text's end.
+    if (text.find_first_of("\xFE\xFF") != std::string::npos)
+        return nullptr;
+    const page_element top(mxmlLoadString(nullptr, text.c_str(), MXML_NO_CALLBACK), mxmlDelete);
+    if (!top || !mxmlGetFirstChild(top.get()))
+        return nullptr;
+    return skip_declaration(top);
+}
+
+page_element mxmlLoadString2(const std::function<std::optional<char>()>& read_character)
+{
+    std::string text;
+    while (const char next = read_character().value_or('\0')) {
+        if (text.size() == max_page_size)
+            return nullptr;
+        text += next;
+    }
+    return parse_page(text);
+}
+
+element_kind mxmltree_type(const page_element& element)
+{
+    if (is_markup(element)) {
+        log_failure(EINVAL);
+        return element_kind::markup;
+    }
+    const auto* found =
+        std::ranges::find(named_kinds, mxmltree_getname(element), &named_kind::name);
+    return found != std::end(named_kinds) ? found->kind : element_kind::command;
+}
+
+std::optional<element_kind> mxmltree_type2(const page_element& element)
+{
+    const auto children = element_children(element);
+    if (children.empty())
+        return std::nullopt;
+    return mxmltree_type(children.front());
+}
+
+std::string_view mxmltree_getname(const page_element& element)
+{
+    return text_of(mxmlGetElement(element.get()));
+}
+
+std::optional<std::string_view> attribute(const page_element& element, std::string_view name)
+{
+    if (const char* value = mxmlElementGetAttr(element.get(), std::string(name).c_str()))
+        return value;
+    return std::nullopt;
+}
+
+std::vector<page_element> element_children(const page_element& element)
+{
+    std::vector<page_element> children;
+    for (auto* node = mxmlGetFirstChild(element.get()); node; node = mxmlGetNextSibling(node)) {
+        if (mxmlGetType(node) == MXML_ELEMENT && mxmlGetType(mxmlGetPrevSibling(node)) == MXML_TEXT)
+            children.emplace_back(element, node);
+    }
+    return children;
+}
+
+bool is_simple_node(const page_element& element)
+{
+    return std::ranges::all_of(element_children(element), is_markup);
+}
+
+std::string mxmltree_gettext(const page_element& element)
+{
+    std::string text;
+    for (auto* node = mxmlGetFirstChild(element.get()); node; node = mxmlGetNextSibling(node)) {
+        if (mxmlGetType(node) != MXML_TEXT)
+            continue;
+        const std::string_view word = text_of(mxmlGetText(node, nullptr));
+        if (word.empty() && text.empty())
+            break; // it begins with a child, not with text
+        if (!word.empty() && !text.empty())
+            text += ' ';
+        text += word;
+    }
+    return text;
+}
+
+} // namespace pvx::ui
