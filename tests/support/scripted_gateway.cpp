@@ -1,8 +1,9 @@
 #include "tests/support/scripted_gateway.h"
 
+#include "tests/support/stream_reading.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
 #include <stdexcept>
 #include <sys/un.h>
 #include <unistd.h>
@@ -116,18 +117,13 @@ void scripted_gateway::serve()
 
 bool scripted_gateway::serve(connection& client)
 {
-    std::array<std::uint8_t, 1024> buffer;
-    std::optional<byte_span> received;
-    while ((received = receive_from(client.fd.get(), buffer)) && !received->empty())
-        client.input.insert(client.input.end(), received->begin(), received->end());
-    const bool alive = !received && errno == EAGAIN;
-
+    const bool alive = read_waiting(client.fd.get(), client.input);
     for (;;) {
-        byte_reader frame(client.input);
+        byte_reader frame(as_bytes(client.input));
         const bytes payload = to_bytes(frame.take(frame.le16()));
         if (!frame.ok())
             break;
-        client.input = to_bytes(frame.rest());
+        client.input.erase(0, client.input.size() - frame.rest().size());
         requests.push_back(payload);
 
         byte_reader in(payload);

@@ -108,7 +108,7 @@ public:
 private:
     struct connection {
         unique_fd fd;
-        bytes input;
+        std::string input;
         session_record* session = nullptr;
     };
 
