@@ -3,6 +3,7 @@
 #include "common/format.h"
 #include "sim/base/root.h"
 
+#include <filesystem>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,12 @@ constexpr auto time_to_end = 5s;
 }
 
 } // namespace
+
+std::string program_beside_this(std::string_view name)
+{
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).replace_filename(name);
+}
 
 child::child(command_line command, std::string_view log_path, int when_orphaned)
 {

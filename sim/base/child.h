@@ -10,6 +10,9 @@ namespace pvx::sim {
 
 using command_line = std::vector<std::string>;
 
+/// The path of a program in the folder of the running one.
+std::string program_beside_this(std::string_view name);
+
 class child {
 public:
     /// Runs the command with its output appended to a log beneath PVX_ROOT. Should this process

@@ -37,6 +37,13 @@ unique_fd listen_at(std::string_view path, int type)
     return listener;
 }
 
+void put_file(std::string_view path, std::string_view content, mode_t mode)
+{
+    if (!make_parent_folders(path) ||
+        !replace_file(path, as_bytes(content), mode, durability::survives_crash))
+        fail("write " + platform_path(path));
+}
+
 void make_pipe(std::string_view path)
 {
     make_parent_folders(path);

@@ -27,6 +27,9 @@ private:
 /// A listening Unix socket, in place of whatever lay at the path. Failure ends the process.
 unique_fd listen_at(std::string_view path, int type);
 
+/// Writes a file and the folders that lead to it. Failure ends the process.
+void put_file(std::string_view path, std::string_view content, mode_t mode = 0600);
+
 /// Makes a named pipe, unless something lies at the path. Failure ends the process.
 void make_pipe(std::string_view path);
 

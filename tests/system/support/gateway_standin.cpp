@@ -106,15 +106,13 @@ void gateway_probe::speak(int frequency) const
         one_second.le16(static_cast<std::int16_t>(spoken_amplitude * std::sin(phase)));
     }
     const sim::scoped_root scope(root_.path());
-    make_parent_folders(sim::microphone_path);
-    EXPECT_TRUE(
-        replace_file(sim::microphone_path, one_second.view(), 0600, durability::survives_crash));
+    sim::put_file(sim::microphone_path, as_text(one_second.view()));
 }
 
 std::optional<tones> gateway_probe::heard() const
 {
     const sim::scoped_root scope(root_.path());
-    replace_file(sim::earpiece_path, {}, 0600, durability::survives_crash);
+    sim::put_file(sim::earpiece_path, "");
 
     const std::size_t wanted = 2 * listening_time.count() * sample_rate / 1000;
     std::string raw;
