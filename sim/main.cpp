@@ -8,6 +8,7 @@
 #include "sim/web/web.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace pvx::sim {
 namespace {
@@ -98,7 +99,8 @@ int run(std::string_view role, const arguments& given)
         return run_exchange(first_port(given.front()));
 
     // The others would lay out and replace this machine's own files.
-    if (trim(platform_root(), "/").empty())
+    std::error_code ignored;
+    if (platform_root().empty() || std::filesystem::equivalent(platform_root(), "/", ignored))
         return usage();
     if (role == "phone")
         return phone(given);

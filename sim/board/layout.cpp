@@ -101,6 +101,7 @@ void forget_password()
 unique_fd claim_root()
 {
     constexpr std::string_view path = "/run/sim/lock";
+    ::mkdir(platform_path("/").c_str(), 0700);
     make_parent_folders(path);
     unique_fd lock = open_file(path, O_WRONLY | O_CREAT);
     if (!lock)
