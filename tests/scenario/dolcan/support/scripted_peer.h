@@ -3,7 +3,7 @@
 // expects a message that has not come throws, with the traffic so far in its text.
 #pragma once
 
-#include "tests/scenario/dolcan/support/sip_text.h"
+#include "tests/support/sip_text.h"
 #include "tests/support/stepped_clock.h"
 
 #include <list>

@@ -1,4 +1,4 @@
-#include "tests/scenario/dolcan/support/sip_text.h"
+#include "tests/support/sip_text.h"
 
 #include "common/format.h"
 
