@@ -14,7 +14,8 @@ void ZUVA_Secret(byte_span frame, const avs_key_table& secret_data)
 {
     const byte_view row = byte_view(secret_data).subspan(frame[0] * avs_row_size, avs_row_size);
     const std::uint8_t factor = frame[1];
-    for (std::size_t i = 0; std::uint8_t & byte : frame.subspan(clear_size))
+    std::size_t i = 0;
+    for (std::uint8_t& byte : frame.subspan(clear_size))
         byte = static_cast<std::uint8_t>(byte ^ row[i++ % avs_row_size] ^ factor);
 }
 

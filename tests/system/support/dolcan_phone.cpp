@@ -28,6 +28,8 @@ arguments prepare(const temp_root& root, const std::string& user, std::uint16_t 
     root.write("/etc/resolv.conf", "nameserver 127.0.0.1\n");
     root.write("/etc/hosts", "");
     root.write("/etc/syscfg", how.syscfg);
+    for (const auto& [path, content] : how.files)
+        root.write(path, content);
 
     arguments command{built_program("dolcan"), "--lport", std::to_string(sip_port)};
     if (!how.own_account)

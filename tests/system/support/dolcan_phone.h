@@ -9,12 +9,15 @@
 #include "common/socket.h"
 #include "tests/system/support/gateway_standin.h"
 
+#include <map>
+
 namespace pvx::test {
 
 struct phone_options {
     arguments options;        // after those for the account at kamailio, so they win
     std::string syscfg;       // the content of the store
     bool own_account = false; // the options alone describe server and account
+    std::map<std::string, std::string> files; // further ones of the board, by path
 };
 
 class dolcan_phone {
