@@ -147,9 +147,13 @@ whole_phone::result whole_phone::is_idle() const
     return comes_to([&] {
         const sim::report devices = board();
         const sim::report shown = display();
-        return setting("GK_REG") == "REGISTERED" && devices.all("stopped").empty() &&
-               shown["connections"] == "1" && !contains(shown.text(), "CONNECTING") &&
-               devices["tone"].empty() && devices["playing"].empty() && gateway_.sessions() == 0;
+        const sim::report voice = gateway_.state();
+
+        // A line can take calls once it watches the gateway and has asked for its codecs.
+        const bool ready = setting("GK_REG") == "REGISTERED" && to_int(voice["connections"]) >= 2;
+        return ready && devices.all("stopped").empty() && shown["connections"] == "1" &&
+               !contains(shown.text(), "CONNECTING") && devices["tone"].empty() &&
+               devices["playing"].empty() && voice["sessions"] == "0";
     });
 }
 

@@ -79,7 +79,7 @@ public:
     std::string screen() const;
     result shows(std::string_view text) const;
 
-    /// Registered, with the idle screen, silent, and without a session at the gateway.
+    /// Ready for a call: registered, with the idle screen, silent, and with no gateway session.
     result is_idle() const;
 
     /// "dial", "ring-back", "busy", "indication", or "" for none.
