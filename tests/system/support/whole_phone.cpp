@@ -32,7 +32,7 @@ exchange::exchange() : process_(root_, {built_program("pvxsim"), "exchange", "50
     EXPECT_TRUE(wait_until([] { return udp_port_is_bound(5060); }));
 }
 
-whole_phone::whole_phone(const std::string& number, const phone_options& options)
+whole_phone::whole_phone(const std::string& number, const whole_phone_options& options)
     : number_(number), port_(next_port())
 {
     for (const auto& [path, content] : options.files)

@@ -28,7 +28,7 @@ private:
     process process_;
 };
 
-struct phone_options {
+struct whole_phone_options {
     std::string name;
     sim::setting_list settings;               // of the store, over those of the account
     arguments options;                        // of `pvxsim phone`: --codec, --dolcan, -- ...
@@ -42,7 +42,7 @@ public:
 
     /// Has an account at 127.0.0.1:5060 with kamailio's password, and returns once it is
     /// registered. Files beneath /var/www are served as pages.
-    explicit whole_phone(const std::string& number, const phone_options& options = {});
+    explicit whole_phone(const std::string& number, const whole_phone_options& options = {});
 
     /// A sanitizer's report in any log fails the test.
     ~whole_phone();
