@@ -50,7 +50,7 @@ void MD5Transform(std::array<std::uint32_t, 4>& state, byte_view block)
 
 void add_byte(MD5_CTX& context, std::uint8_t byte)
 {
-    context.block[context.byte_count % context.block.size()] = byte;
+    context.block[static_cast<std::size_t>(context.byte_count % context.block.size())] = byte;
     if (++context.byte_count % context.block.size() == 0)
         MD5Transform(context.state, context.block);
 }
