@@ -154,26 +154,14 @@ TEST_F(Dsp, ThePlayerSpeaksOneDigitEvery800ms)
                 ElementsAre("stop", "define digit -A /usr/au/digit/dot.au", "play digit", "stop"));
 }
 
-/// The interval timer runs on real time, so the test holds its signal back and lets each tick in.
 struct Announcement : Dsp {
     Announcement()
     {
-        sigemptyset(&alarm);
-        sigaddset(&alarm, SIGALRM);
-        sigprocmask(SIG_BLOCK, &alarm, &open_mask);
-
         bytes counting(10 * 40);
         std::iota(counting.begin(), counting.end(), 0);
         root.write("/usr/au/digit/1.au", as_text(counting));
         root.write("/usr/au/digit/dot.au", "abc");
     }
-
-    ~Announcement() override { sigprocmask(SIG_SETMASK, &open_mask, nullptr); }
-
-    void await_tick() { sigsuspend(&open_mask); }
-
-    sigset_t alarm{};
-    sigset_t open_mask{};
 };
 
 TEST_F(Announcement, FramesFlowWhileTheLoopStandsStillAndTheLoopClosesTheStream)
@@ -186,7 +174,7 @@ TEST_F(Announcement, FramesFlowWhileTheLoopStandsStillAndTheLoopClosesTheStream)
     EXPECT_EQ(to_hex(byte_view(frames[0]).first(10)), "010014001400"
                                                       "01000302");
 
-    await_tick();
+    sleep_for(41ms);
     frames = stream.take_writes();
     ASSERT_EQ(frames.size(), 8U);
     EXPECT_EQ(to_hex(byte_view(frames[2]).first(12)), "0100140adc00"
@@ -194,7 +182,7 @@ TEST_F(Announcement, FramesFlowWhileTheLoopStandsStillAndTheLoopClosesTheStream)
     EXPECT_EQ(to_hex(byte_view(frames[4]).first(8)), "0100140c0401"
                                                      "2928");
 
-    await_tick();
+    sleep_for(41ms);
     EXPECT_EQ(stream.take_writes().size(), 5U) << "the 'x' has no sound and ends the text";
     clock.settle();
     EXPECT_THAT(stream.values(dsp::stream), ElementsAre(0x10028, 0xFF0000));
