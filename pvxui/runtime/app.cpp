@@ -4,6 +4,7 @@
 #include "runtime/crash.h"
 #include "runtime/log.h"
 #include "runtime/signals.h"
+#include "runtime/sockaddr.h"
 #include "runtime/timer.h"
 
 #include <cstdlib>
@@ -26,11 +27,10 @@ std::optional<int> quit_code;
 
 void open_debug_link(std::string_view program_name)
 {
-    const host_port server = split_host_port(trim(text_of(std::getenv("DEBUG_SERVER"))), 0);
-    const auto address = parse_ipv4(server.host);
-    if (!address)
+    const auto server = sock_aton(text_of(std::getenv("DEBUG_SERVER")));
+    if (!server)
         return;
-    debug = {program_name, open_socket(AF_INET, SOCK_DGRAM), {*address, server.port}};
+    debug = {program_name, open_socket(AF_INET, SOCK_DGRAM), *server};
     if (!set_socket_option(debug.socket.get(), SOL_SOCKET, SO_BROADCAST, 1))
         logsyserr();
 }

@@ -3,8 +3,8 @@
 
 #include "browser/http/failure_log.h"
 #include "browser/http/form.h"
-#include "browser/http/host_lookup.h"
 #include "common/paths.h"
+#include "runtime/net.h"
 
 #include <algorithm>
 
@@ -78,15 +78,21 @@ std::string request_text(const httpc& client, std::string_view form)
     return text.append("\r\n").append(body);
 }
 
+void set_linger(const unique_fd& socket, linger value)
+{
+    const int error = errno;
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_LINGER, &value, sizeof value);
+    errno = error;
+}
+
 unique_fd connect_to(const host_port& server)
 {
-    const auto address = look_up_host(server.host);
+    const auto address = gethostaddr(server.host);
     if (!address)
         return {};
 
     unique_fd socket = open_socket(AF_INET, SOCK_STREAM);
-    const linger lingering{1, linger_seconds};
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_LINGER, &lingering, sizeof lingering);
+    set_linger(socket, {1, linger_seconds});
     const ipv4_endpoint endpoint{*address, platform_http_port(server.host, server.port)};
     if (connect_socket(socket.get(), endpoint, connect_timeout))
         return socket;
@@ -182,6 +188,7 @@ void httpcAbort(httpc& client, source_place place)
 {
     log_failure(errno, place);
     client.error_text = format("%m");
+    set_linger(client.connection, {}); // or closing would wait for a server that does not read
     client.connection.reset();
 }
 

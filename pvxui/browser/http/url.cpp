@@ -22,7 +22,7 @@ std::optional<http_url> httpcParseURL(std::string_view url)
         return http_url{.path = std::string(url)};
 
     auto [host, port] = split_host_port(authority, local_web_port);
-    if (port == 0) {
+    if (host.empty() || port == 0) {
         log_failure(EINVAL);
         return std::nullopt;
     }

@@ -23,7 +23,8 @@ struct http_url {
     bool is_local() const { return host == local_web_host && port == local_web_port; }
 };
 
-/// Nothing, with a log line, for an address that is too long or whose port is none.
+/// Nothing, with a log line, for an address that is too long or has a colon without a host and a
+/// port.
 std::optional<http_url> httpcParseURL(std::string_view url);
 
 } // namespace pvx::ui
