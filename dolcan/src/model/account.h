@@ -36,7 +36,7 @@ struct contact : obj_header, timer_owner {
     osip_transaction_t* reg_trans = nullptr; // not owned
 };
 
-enum class registration { none, registered, logging_out };
+enum class registration { none, registered, logging_out = 3 };
 
 enum class forwarding { none, always, busy, no_answer, busy_or_no_answer };
 

@@ -18,6 +18,7 @@ struct app;
 /// A transaction that no timer of the stack may ever end.
 struct watched_transaction {
     osip_transaction_t* transaction;
+    std::size_t weight; // against the bound on strangers' transactions
     instant deadline;
 };
 

@@ -49,7 +49,7 @@ std::optional<ipv4_endpoint> local_rtp_of(const call& c)
 /// Sets the lines that say who speaks, and from where.
 void set_session(sdp_message_t& sdp, call& c, ipv4_address address)
 {
-    const std::string& agent = phone_of(c).user_agent;
+    const std::string agent = blank_controls(phone_of(c).user_agent);
     const std::string host = to_string(address);
     sdp_set_origin(sdp, agent.empty() ? "KVT" : agent, std::to_string(time_of_day()), host,
                    agent.empty() ? "KVT Session" : agent);

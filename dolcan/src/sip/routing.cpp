@@ -27,7 +27,7 @@ std::optional<std::uint16_t> port_of(const osip_uri_t& uri, std::uint16_t defaul
 
 std::optional<host_port> destination_at(std::string_view host, std::optional<std::uint16_t> port)
 {
-    if (host.empty() || !port)
+    if (host.empty() || port.value_or(0) == 0)
         return std::nullopt;
     return host_port{std::string(host), *port};
 }

@@ -13,6 +13,8 @@ namespace {
 // By then the peer has stopped repeating its request, or its answer to a cancelled INVITE.
 constexpr auto unanswered_lifetime = 32s;
 
+constexpr std::size_t bytes_per_weight = 1024;
+
 timer_result release_overdue(phone& ph);
 
 bool belongs_to(const std::vector<call*>& calls, const osip_transaction_t* transaction)
@@ -52,10 +54,10 @@ void unwatch(phone& ph, const osip_transaction_t& transaction)
         arm_watch(ph);
 }
 
-void watch(phone& ph, osip_transaction_t& transaction)
+void watch(phone& ph, osip_transaction_t& transaction, std::size_t weight = 0)
 {
     unwatch(ph, transaction);
-    ph.watch_list.push_back({&transaction, monotonic_now() + unanswered_lifetime});
+    ph.watch_list.push_back({&transaction, weight, monotonic_now() + unanswered_lifetime});
     if (ph.watch_list.size() == 1)
         arm_watch(ph);
 }
@@ -68,7 +70,7 @@ timer_result release_overdue(phone& ph)
         if (waits_without_end(transaction) && !belongs_to(calls, &transaction))
             phone_trans_release(ph, transaction);
         else
-            watch(ph, transaction);
+            watch(ph, transaction, ph.watch_list.front().weight);
     }
     arm_watch(ph);
     return timer_result::done;
@@ -83,17 +85,19 @@ void watch_cancelled_invite(phone& ph, const osip_message_t& cancel)
     }
 }
 
-void make_room_for_stranger(phone& ph)
+/// Keeps the newest, as many as the bound allows.
+void limit_strangers(phone& ph)
 {
-    if (ph.watch_list.size() < max_stranger_transactions)
-        return;
     const std::vector<call*> calls = phone_calls(ph);
-    const auto is_stranger = [&](const watched_transaction& watched) {
-        return watched.transaction->ctx_type != ICT && !belongs_to(calls, watched.transaction);
-    };
-    const auto strangers = std::ranges::count_if(ph.watch_list, is_stranger);
-    if (std::cmp_greater_equal(strangers, max_stranger_transactions))
-        phone_trans_release(ph, *std::ranges::find_if(ph.watch_list, is_stranger)->transaction);
+    std::size_t weight = 0;
+    for (std::size_t at = ph.watch_list.size(); at-- > 0;) {
+        const watched_transaction watched = ph.watch_list[at];
+        if (watched.transaction->ctx_type == ICT || belongs_to(calls, watched.transaction))
+            continue;
+        weight += watched.weight;
+        if (weight > max_stranger_transactions)
+            phone_trans_release(ph, *watched.transaction);
+    }
 }
 
 void clear_references(phone& ph, const osip_transaction_t& transaction)
@@ -141,13 +145,13 @@ bool phone_send_response(phone& ph, osip_transaction_t& transaction, message_ptr
     return sent;
 }
 
-bool phone_accept_request(phone& ph, event_ptr event)
+bool phone_accept_request(phone& ph, event_ptr event, std::size_t datagram_size)
 {
     osip_transaction_t* transaction = sip_stack_accept_request(ph.stack, std::move(event));
     if (!transaction)
         return false;
-    make_room_for_stranger(ph);
-    watch(ph, *transaction);
+    watch(ph, *transaction, 1 + datagram_size / bytes_per_weight);
+    limit_strangers(ph);
     return true;
 }
 

@@ -9,7 +9,8 @@ namespace pvx::dolcan {
 
 struct phone;
 
-/// The most server transactions kept outside our calls. Each takes about 15 KB.
+/// The most server transactions kept outside our calls. Each takes about 15 KB; one with a long
+/// request takes much more, and counts once more for each full kilobyte of it.
 constexpr std::size_t max_stranger_transactions = 128;
 
 /// Starts a client transaction; null after logging the failure. A CANCEL also limits the time that
@@ -21,7 +22,7 @@ bool phone_send_response(phone& ph, osip_transaction_t& transaction, message_ptr
 
 /// Starts a server transaction for a received message that no transaction took; false for an ACK or
 /// an answer.
-bool phone_accept_request(phone& ph, event_ptr event);
+bool phone_accept_request(phone& ph, event_ptr event, std::size_t datagram_size);
 
 /// Hands the transaction to `trans_list`, unless it is there already, and clears every reference to
 /// it. Safe inside the stack's callbacks.

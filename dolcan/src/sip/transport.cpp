@@ -52,7 +52,7 @@ bool transport_stun_filter(phone& ph, byte_view datagram)
     return true;
 }
 
-void pass_to_stack(phone& ph, event_ptr event)
+void pass_to_stack(phone& ph, event_ptr event, std::size_t datagram_size)
 {
     event_ptr stray = sip_stack_deliver(ph.stack, std::move(event));
     if (!stray)
@@ -60,7 +60,7 @@ void pass_to_stack(phone& ph, event_ptr event)
     log_info("no transaction found! type = %d", stray->type);
     if (MSG_IS_REQUEST(stray->sip)) {
         log_info("new transaction!");
-        phone_accept_request(ph, std::move(stray));
+        phone_accept_request(ph, std::move(stray), datagram_size);
     }
 }
 
@@ -139,7 +139,7 @@ void transport_process(phone& ph, std::string_view datagram)
     else if (transport_rerecv_filter(ph, *event->sip))
         log_info("rerecv message filtered!");
     else
-        pass_to_stack(ph, std::move(event));
+        pass_to_stack(ph, std::move(event), datagram.size());
 }
 
 } // namespace pvx::dolcan
