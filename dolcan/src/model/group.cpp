@@ -58,6 +58,11 @@ line* match_idle_line_by_id(const group& g, int id)
                         [id](const line& ln) { return ln.id == id && line_is_idle(ln); });
 }
 
+line* get_idle_line(const group& g)
+{
+    return klist_search(g.line_list, [](const line& ln) { return ln.state == line_state::idle; });
+}
+
 line* line_search_error_idle(const group& g)
 {
     return klist_search(g.line_list, [](const line& ln) {

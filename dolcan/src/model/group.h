@@ -44,6 +44,9 @@ int alias_registered_count(const group& g);
 line* line_search_idle(const group& g);
 line* match_idle_line_by_id(const group& g, int id);
 
+/// The first line in IDLE itself.
+line* get_idle_line(const group& g);
+
 /// The first line that is on hook, registered or not.
 line* line_search_error_idle(const group& g);
 

@@ -39,6 +39,13 @@ contact* choose_number(const group& g, std::string& dialled)
     return account ? klist_first(account->contact_list) : nullptr;
 }
 
+/// The library takes whatever precedes a colon for a scheme, as in "bob@host:5070".
+bool has_scheme(const osip_uri_t& uri)
+{
+    const std::string_view scheme = text_of(uri.scheme);
+    return !scheme.empty() && scheme.find_first_of("@.*") == std::string_view::npos;
+}
+
 /// Forgets what an earlier attempt has left in the call.
 void start_afresh(call& c)
 {
@@ -67,18 +74,18 @@ address_ptr parse_destination(std::string_view text, std::string_view default_ho
 {
     const std::string cleaned(trim(blank_controls(text)));
     address_ptr destination = address_parse(cleaned);
-    if (!destination || !destination->url || !destination->url->host) {
+    if (!destination || !has_scheme(*destination->url)) {
         log_info("add \"sip:\"");
         destination = address_parse("sip:" + cleaned);
     }
 
     // A bare number parses as a host.
-    if (destination && destination->url && user_of(destination.get()).empty()) {
+    if (destination && user_of(destination.get()).empty()) {
         log_info("no host");
         const std::string_view number = text_of(destination->url->host);
         destination = number.empty() ? nullptr : make_address(number, default_host);
     }
-    if (!destination || !destination->url) {
+    if (!destination) {
         log_info("contact error!");
         return nullptr;
     }

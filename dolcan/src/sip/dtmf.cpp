@@ -26,7 +26,7 @@ bool dtmf_with_sip_info(phone& ph, line& ln, char key, dtmf_method method)
 {
     if (method == dtmf_method::info_text)
         return send_info(ph, ln, "application/dtmf-relay",
-                         format("Signal=%c\r\nDuration=160\r\n", key));
+                         format("Signal=%c\r\nDuration=160\r\n", static_cast<std::uint8_t>(key)));
 
     auto event = rfc2833_create_event(key);
     if (!event)
@@ -40,7 +40,7 @@ void dtmf_with_gateway(call& c, char key)
 {
     const bytes data{static_cast<std::uint8_t>(c.dtmf_pt), static_cast<std::uint8_t>(key)};
     mg_send_event(c.session, {mg_event_type::dtmf, call::channel, data});
-    log_info("send '%c' to mg,payload type=%d", key, c.dtmf_pt);
+    log_info("send '%c' to mg,payload type=%d", data[1], data[0]);
 }
 
 } // namespace

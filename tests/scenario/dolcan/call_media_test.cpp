@@ -1,0 +1,133 @@
+// Offers, answers and what the gateway is told of them, and the keys that travel beside the voice.
+#include "tests/scenario/dolcan/support/call_checks.h"
+
+namespace pvx::test {
+namespace {
+
+using CallMedia = Scenario;
+using testing::EndsWith;
+
+std::string description(std::string_view media)
+{
+    return format("v=0\r\no=peer 1 1 IN IP4 192.0.2.10\r\ns=-\r\nc=IN IP4 192.0.2.10\r\n"
+                  "t=0 0\r\n%s",
+                  media);
+}
+
+TEST_F(CallMedia, OfferListsTheGatewaysCodecsOnceEachInItsOrder)
+{
+    gateway.codecs = {"alaw", "g729", "speex", "g729a", "ulaw"};
+    start({"--obddtmf", "1", "--ptime", "30"});
+    const std::string offer = place_call().invite().body();
+    EXPECT_THAT(offer, StartsWith("v=0\r\no=KVT "));
+    EXPECT_THAT(offer, EndsWith(" IN IP4 127.0.0.1\r\ns=KVT Session\r\nc=IN IP4 127.0.0.1\r\n"
+                                "t=0 0\r\nm=audio 20000 RTP/AVP 8 18 0 101\r\n"
+                                "a=rtpmap:8 PCMA/8000\r\na=rtpmap:18 G729/8000\r\n"
+                                "a=rtpmap:0 PCMU/8000\r\na=rtpmap:101 telephone-event/8000\r\n"
+                                "a=fmtp:101 0-15\r\na=ptime:30\r\n"));
+}
+
+TEST_F(CallMedia, AccountsOwnPreferenceReplacesTheGatewaysList)
+{
+    store["P0_AUDIO_CODEC_PREFERENCE"] = "g729,alaw";
+    start({"--syscfg", "--alias-codec"});
+    EXPECT_THAT(place_call().invite().body(), HasSubstr("RTP/AVP 18 8\r\n"));
+}
+
+TEST_F(CallMedia, AnswerTakesTheAudioLineAndRefusesTheRest)
+{
+    start({"--obddtmf", "1"});
+    const peer_call c = peer.invite(
+        "101", {.body = description("m=video 6000 RTP/AVP 31\r\nm=image 5000 udptl t38\r\n"
+                                    "m=audio 4000 RTP/AVP 9 8 96\r\nc=IN IP4 192.0.2.99\r\n"
+                                    "a=rtpmap:96 telephone-event/8000\r\na=ptime:30\r\n")});
+    ui.lift();
+    EXPECT_THAT(c.final_answer().body(),
+                EndsWith("t=0 0\r\nm=image 0 udptl t38\r\nm=audio 20000 RTP/AVP 8 96\r\n"
+                         "a=rtpmap:8 PCMA/8000\r\na=rtpmap:96 telephone-event/8000\r\n"
+                         "a=fmtp:96 0-15\r\na=ptime:30\r\n"));
+    const auto& channel = gateway.last_session().channel();
+    EXPECT_EQ(to_string(channel.remote), "192.0.2.99:4000");
+    EXPECT_EQ(to_string(channel.remote_rtcp), "192.0.2.99:4001");
+    EXPECT_EQ(channel.telephone_event_type, 96);
+    ui.hang_up();
+
+    const std::string keys_only = audio_sdp({peer_media_address, 4000}, "101");
+    EXPECT_EQ(peer.invite("101", {.body = keys_only}).final_status(), 606);
+}
+
+TEST_F(CallMedia, PeersAnswerChoosesCodecAndPacketSize)
+{
+    start();
+    const struct {
+        std::string media, codec;
+        int payload_type, frames;
+    } cases[] = {
+        {"0\r\n", "ulaw", 0, 0},
+        {"0\r\na=ptime:20\r\n", "ulaw", 0, 20},
+        {"18 101\r\na=ptime:20\r\n", "g729a", 18, 2},
+        {"4\r\na=ptime:10\r\n", "g7231", 4, 1},
+        {"4\r\na=ptime:60\r\n", "g7231", 4, 2},
+        {"96\r\na=rtpmap:96 G729/8000\r\n", "g729a", 18, 0},
+        {"3\r\na=ptime:99999999999\r\n", "gsm", 3, 65535},
+    };
+    for (const auto& [media, codec, payload_type, frames] : cases) {
+        place_call().respond(200, {.body = description("m=audio 4000 RTP/AVP " + media)});
+        const auto& chosen = gateway.last_session().channel().codec;
+        EXPECT_THAT(std::tie(chosen.name, chosen.payload_type, chosen.frames_per_packet),
+                    testing::FieldsAre(codec, payload_type, frames))
+            << media;
+        EXPECT_EQ(chosen.clock_rate, 8000U);
+        ui.hang_up();
+    }
+}
+
+TEST_F(CallMedia, CallFromBeforeAGatewayRestartLeavesTheNewSessionsAlone)
+{
+    start();
+    peer_call old = connect_outgoing();
+    ui.send("hf");
+    gateway.vanish();
+    clock.settle();
+    gateway.come_back();
+    clock.advance(2s);
+
+    ui.dial("300");
+    peer_call fresh = peer.take_call();
+    fresh.answer();
+    old.bye();
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(fresh.rtp()));
+}
+
+TEST_F(CallMedia, KeyGoesToTheGatewayUnderThePeersPayloadType)
+{
+    start({"--obddtmf", "1"});
+    place_call().respond(200, {.body = description("m=audio 4000 RTP/AVP 0 97\r\n"
+                                                   "a=rtpmap:97 telephone-event/8000\r\n")});
+    for (const char* input : {"5", "1A", "#2"})
+        ui.dial(input);
+    EXPECT_EQ(gateway.last_session().digits(), "5#");
+    EXPECT_EQ(gateway.last_session().events.at(0).data, (bytes{97, '5'}));
+}
+
+TEST_F(CallMedia, KeyGoesInAnInfoAsAnEventOrAsTextWhenThePeerAsks)
+{
+    start({"--obddtmf", "3"});
+    peer_call c = connect_outgoing();
+    ui.dial("0");
+    const sip_text event = c.take("INFO");
+    EXPECT_EQ(event.header("Content-Type"), "audio/telephone-event");
+    EXPECT_EQ(to_hex(as_bytes(event.body())), "000700a0");
+    ui.hang_up();
+
+    c = peer.invite("101", {{"Accept: application/sdp, application/dtmf-relay"}});
+    EXPECT_THAT(ui.messages(), Contains("T_OB_DTMF 1"));
+    ui.lift();
+    ui.dial("5");
+    const sip_text text = c.take("INFO");
+    EXPECT_EQ(text.header("Content-Type"), "application/dtmf-relay");
+    EXPECT_EQ(text.body(), "Signal=5\r\nDuration=160\r\n");
+}
+
+} // namespace
+} // namespace pvx::test

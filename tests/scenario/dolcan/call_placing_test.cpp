@@ -1,0 +1,179 @@
+// Our INVITE, and what becomes of each kind of answer to it.
+#include "tests/scenario/dolcan/support/call_checks.h"
+
+namespace pvx::test {
+namespace {
+
+using CallPlacing = Scenario;
+
+TEST_F(CallPlacing, DialledTextChoosesTheTarget)
+{
+    start();
+    const std::pair<std::string, std::string> cases[] = {
+        {"200", "sip:200@" + peer.address()},
+        {"7 ", "sip:7@" + peer.address()},
+        {"*97", "sip:*97@" + peer.address()},
+        {"bob@" + peer.address(), "sip:bob@" + peer.address()},
+        {"sip:eve@" + peer.address(), "sip:eve@" + peer.address()},
+    };
+    for (const auto& [dialled, uri] : cases) {
+        EXPECT_EQ(place_call(dialled).invite().uri(), uri + ";transport=udp");
+        ui.hang_up();
+    }
+}
+
+TEST_F(CallPlacing, PrefixChoosesTheAccountWhichMustBeRegistered)
+{
+    scripted_peer& other = add_peer();
+    scripted_peer& silent = add_peer();
+    silent.automatic.erase("REGISTER");
+    add_account(2, "101", peer);
+    add_account(4, "104", other);
+    add_account(5, "105", silent);
+    start({"--syscfg", "--mul-svr"});
+
+    EXPECT_THAT(place_call("100").invite().header("From"), HasSubstr("sip:101@"));
+    ui.hang_up();
+    ui.lift();
+    ui.dial("#3100");
+    EXPECT_THAT(other.take_call().invite().uri(), StartsWith("sip:100@"));
+    ui.hang_up();
+    ui.lift();
+    ui.dial("#4100");
+    EXPECT_THAT(ui.messages(), Contains("display NOT REGISTERED"));
+    EXPECT_FALSE(silent.has("INVITE"));
+}
+
+TEST_F(CallPlacing, WithoutAChannelNothingIsSentAndNoOtherCallSuffers)
+{
+    start();
+    peer_call first = connect_outgoing();
+    ui.send("hf");
+    gateway.refused = {scripted_gateway::open};
+    ui.dial("300");
+    EXPECT_THAT(ui.messages(), Contains("display LINE ERROR"));
+    EXPECT_FALSE(peer.has("INVITE"));
+
+    ui.send("hf");
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(first.rtp()));
+}
+
+TEST_F(CallPlacing, AnswerFromAnotherForkTakesOverTheDialogAndTheVoice)
+{
+    start();
+    peer_call placed = place_call();
+    const ipv4_endpoint announcement{peer_media_address, 9000};
+    placed.respond(
+        183, {{"To: " + placed.invite().header("To") + ";tag=announcer"}, audio_sdp(announcement)});
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(announcement));
+
+    placed.answer();
+    EXPECT_EQ(placed.take("ACK").to_tag(), placed.peer_tag());
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(placed.rtp()));
+    EXPECT_EQ(placed.bye().final_status(), 200);
+}
+
+TEST_F(CallPlacing, ChallengesAreAnsweredFiveTimes)
+{
+    start();
+    peer_call placed = place_call();
+    const sip_text first = placed.invite();
+    for (int repeat = 1; repeat <= 5; ++repeat) {
+        placed.respond(407, proxy_challenge());
+        const sip_text again = placed.take("INVITE");
+        EXPECT_EQ(again.cseq(), first.cseq() + repeat);
+        EXPECT_EQ(again.header("From"), first.header("From"));
+        EXPECT_EQ(again.body(), first.body());
+        EXPECT_THAT(again.headers("Proxy-Authorization"), SizeIs(1));
+    }
+    placed.respond(407, proxy_challenge());
+    EXPECT_FALSE(placed.has("INVITE"));
+    EXPECT_EQ(line().state, line_state::remote_busy);
+}
+
+TEST_F(CallPlacing, FiveRedirectsAreFollowedAndTheCallerStaysAnonymous)
+{
+    start();
+    peer_call placed = place_call("_200");
+    for (int hop = 1; hop <= 5; ++hop) {
+        placed.ring();
+        placed.respond(302, {{format("Contact: <sip:30%d@%s>", hop, peer.address())}});
+        EXPECT_THAT(placed.requests("ACK"), SizeIs(1));
+        placed = peer.take_call();
+        EXPECT_THAT(placed.invite().uri(), StartsWith(format("sip:30%d@", hop)));
+        EXPECT_THAT(placed.invite().header("From"), StartsWith("Anonymous <sip:anonymous@"));
+        EXPECT_THAT(gateway.open_sessions(), SizeIs(1));
+    }
+    placed.respond(302, {{"Contact: <sip:306@" + peer.address() + ">"}});
+    EXPECT_FALSE(peer.has("INVITE"));
+    EXPECT_EQ(line().state, line_state::remote_busy);
+}
+
+TEST_F(CallPlacing, EachRefusalEndsTheCallWithItsOwnText)
+{
+    start();
+    const std::pair<int, std::string> cases[] = {
+        {404, "VACANT NUMBER"}, {503, "LINE BUSY"}, {408, "NO ANSWER"}, {603, "LINE BUSY"},
+        {484, "PARTIAL DIAL"},  {301, "LINE BUSY"}, {302, "LINE BUSY"}, // which names no target
+    };
+    for (const auto& [status, text] : cases) {
+        peer_call placed = place_call();
+        placed.ring();
+        ui.clear();
+        placed.respond(status);
+        EXPECT_THAT(ui.messages(), Contains("display " + text)) << status;
+        EXPECT_THAT(gateway.open_sessions(), IsEmpty()) << status;
+        ui.hang_up();
+        EXPECT_FALSE(placed.has("CANCEL") || placed.has("BYE")) << status;
+    }
+}
+
+TEST_F(CallPlacing, AnswerThatCrossesOurCancelIsAcknowledgedAndEnded)
+{
+    start();
+    peer.automatic.erase("CANCEL");
+    peer_call placed = place_call();
+    placed.ring();
+    ui.hang_up();
+    peer.respond(placed.take("CANCEL"), 200);
+    placed.answer();
+
+    EXPECT_EQ(placed.take("ACK").cseq(), placed.invite().cseq());
+    EXPECT_EQ(placed.take("BYE").to_tag(), placed.peer_tag());
+    EXPECT_EQ(line().state, line_state::idle);
+}
+
+TEST_F(CallPlacing, AnswerWithoutADescriptionConnectsNothingAndCanBeEndedByEitherSide)
+{
+    start();
+    peer_call ours = place_call();
+    ours.respond(200);
+    EXPECT_EQ(line().state, line_state::dialing);
+    ui.hang_up();
+    EXPECT_TRUE(ours.has("BYE"));
+
+    peer_call theirs = place_call();
+    theirs.respond(200);
+    EXPECT_EQ(theirs.bye().final_status(), 200);
+    EXPECT_EQ(line().state, line_state::call_end);
+    EXPECT_FALSE(theirs.has("BYE"));
+}
+
+TEST_F(CallPlacing, AnswerOnHoldIsAcknowledgedOnceAndGetsItsVoiceWhenResumed)
+{
+    start();
+    for (const int before : {100, 180, 183}) {
+        peer_call placed = place_call();
+        placed.respond(before, {.body = before == 183 ? placed.sdp() : ""});
+        placed.respond(200, {.body = audio_sdp({ipv4_any, 4000})});
+        EXPECT_EQ(placed.resume().final_status(), 200);
+
+        EXPECT_EQ(line().state, line_state::connected) << before;
+        EXPECT_THAT(placed.requests("ACK"), SizeIs(1)) << before;
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(placed.rtp())) << before;
+        ui.hang_up();
+    }
+}
+
+} // namespace
+} // namespace pvx::test

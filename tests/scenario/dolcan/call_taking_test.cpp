@@ -1,0 +1,212 @@
+// A new INVITE: whether it is taken, which line it goes to, and how the caller gives up.
+#include "tests/scenario/dolcan/support/call_checks.h"
+
+namespace pvx::test {
+namespace {
+
+using CallTaking = Scenario;
+
+TEST_F(CallTaking, UnusableInvitesAreRefusedWithoutRinging)
+{
+    start();
+    const struct {
+        std::string user;
+        sip_extras extras;
+        int status;
+    } cases[] = {
+        {"999", {}, 404},
+        {"", {}, 400},
+        {"101", {{"To: <sip:101@example.net>;tag=unknown"}}, 400},
+        {"101", {.body = "this is no description"}, 400},
+        {"101", {.body = audio_sdp({peer_media_address, 4000}, "9")}, 606},
+    };
+    for (const auto& [user, extras, status] : cases) {
+        const peer_call refused = peer.invite(user, extras);
+        EXPECT_THAT(refused.statuses(), ElementsAre(status));
+        EXPECT_NE(refused.final_answer().to_tag(), "");
+    }
+    gateway.refused = {scripted_gateway::open};
+    EXPECT_EQ(peer.invite().final_status(), 606);
+
+    EXPECT_THAT(ui.messages(), Each(Not(StartsWith("rg"))));
+    EXPECT_THAT(gateway.open_sessions(), IsEmpty());
+}
+
+TEST_F(CallTaking, LineIsTheAddressedOneElseTheDefaultElseAnyIdleOneElseTheCallWaits)
+{
+    scripted_ui& second = add_line().ui;
+    start({"--syscfg", "--df-line", "2"});
+    const auto invite_line = [&](int id) {
+        const std::string uri = format("sip:101@%s;port=%d", to_string(peer.phone), id);
+        const peer_request sent{
+            &peer,
+            {compose("INVITE " + uri + " SIP/2.0",
+                     {format("Via: SIP/2.0/UDP %s;branch=z9hG4bKline%d", peer.address(), id),
+                      "From: <sip:200@example.net>;tag=1", "To: <sip:101@example.net>",
+                      format("Call-ID: line%d", id), "CSeq: 1 INVITE"},
+                     {.body = audio_sdp()})}};
+        peer.send(sent.message.text);
+        return sent;
+    };
+
+    peer.invite();
+    EXPECT_THAT(second.take(), Contains("rg1"));
+    EXPECT_EQ(invite_line(2).final_status(), 403);
+    EXPECT_EQ(invite_line(3).final_status(), 403);
+    const peer_request addressed = invite_line(1);
+    EXPECT_THAT(ui.take(), Contains("rg1"));
+    ui.hang_up();
+    EXPECT_EQ(addressed.final_status(), 486);
+    peer.invite();
+    EXPECT_THAT(ui.take(), Contains("rg1"));
+
+    EXPECT_THAT(peer.invite().statuses(), ElementsAre(100, 180));
+    EXPECT_THAT(peer.invite().statuses(), ElementsAre(100, 180));
+    EXPECT_EQ(peer.invite().final_status(), 486) << "one call waits on each line";
+}
+
+TEST_F(CallTaking, ForwardingDependsOnItsTypeAndOnWhetherTheLineIsBusy)
+{
+    const struct {
+        const char* type;
+        int when_idle, when_busy;
+    } cases[] = {{"1", 302, 302}, {"2", 0, 302}, {"3", 0, 486}, {"4", 0, 302}};
+    for (const auto& [type, when_idle, when_busy] : cases) {
+        start({"-f", "555", "-t", type, "--nowait"});
+        peer_call first = peer.invite();
+        const peer_call second = peer.invite();
+        EXPECT_EQ(first.final_status(), when_idle) << type;
+        EXPECT_EQ(second.final_status(), when_busy) << type;
+        if (when_busy == 302) {
+            EXPECT_EQ(second.final_answer().header("Contact"), "<sip:555@" + peer.address() + ">");
+        }
+        first.cancel();
+    }
+}
+
+TEST_F(CallTaking, HeadersNameTheCallerAndTheRingButCannotStartACommand)
+{
+    start();
+    const struct {
+        std::vector<std::string> headers;
+        std::string caller, ring;
+    } cases[] = {
+        {{"Alert-Info: <3>"}, "ci(200,Bob)", "rg3"},
+        {{"Alert-Info: <http://example.net/ring>"}, "ci(200,Bob)", "rg1"},
+        {{R"(Remote-Party-ID: " 555" <sip:1@a>)"}, "ci(555,Bob)", "rg1"},
+        {{R"(P-Asserted-Identity: "Eve" <sip:666@a>)"}, "ci(666,Eve)", "rg1"},
+        {{"P-Asserted-Identity: \"E\x1bve\" <sip:6\x0b"
+          "6@a>"},
+         "ci(6 6,E ve)",
+         "rg1"},
+        {{"From: <sip:1%0Ahd@a>;tag=1"}, "ci(1 hd,)", "rg1"},
+    };
+    for (const auto& [headers, caller, ring] : cases) {
+        peer.invite("101", {headers}).cancel();
+        EXPECT_THAT(ui.take(), IsSupersetOf({caller, ring}));
+    }
+}
+
+TEST_F(CallTaking, WithoutAnOfferWeMakeOneAndTheAckStartsTheVoice)
+{
+    start();
+    peer.acknowledges = false;
+    const peer_call offered = peer.invite_without_offer();
+    ui.lift();
+    EXPECT_THAT(offered.final_answer().body(), HasSubstr("m=audio 20000 RTP/AVP 0 8 18 4 3\r\n"));
+    EXPECT_THAT(voice_goes_to(gateway), IsEmpty());
+
+    peer.ack(offered.final_answer(), {.body = audio_sdp(offered.rtp(), "8")});
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered.rtp()));
+    EXPECT_EQ(gateway.last_session().channel().codec.name, "alaw");
+}
+
+TEST_F(CallTaking, BehindANatTheVoiceWaitsForTheAck)
+{
+    start();
+    phone().stun_server = "192.0.2.1";
+    peer.acknowledges = false;
+    const peer_call offered = connect_incoming();
+    EXPECT_THAT(voice_goes_to(gateway), IsEmpty());
+    peer.ack(offered.final_answer());
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered.rtp()));
+}
+
+TEST_F(CallTaking, EarlyMediaStartsTheVoiceWithTheRinging)
+{
+    start({"--early-media"});
+    const peer_call offered = peer.invite();
+    EXPECT_THAT(offered.statuses(), ElementsAre(100, 183));
+    EXPECT_THAT(offered.answers().back().body(), HasSubstr("m=audio 20000"));
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered.rtp()));
+}
+
+TEST_F(CallTaking, CallerGivesUpAWaitingCallByCancelOrBye)
+{
+    start();
+    const peer_call talking = connect_incoming();
+    for (const bool by_cancel : {true, false}) {
+        peer_call waiting = peer.invite();
+        const std::string ringing_tag = waiting.phone_tag();
+        ui.clear();
+        EXPECT_EQ((by_cancel ? waiting.cancel() : waiting.bye()).final_status(), 200);
+
+        EXPECT_EQ(waiting.final_status(), 487);
+        EXPECT_EQ(waiting.final_answer().to_tag(), ringing_tag);
+        EXPECT_THAT(ui.messages(), IsSupersetOf({R"(CDR I 200 "Bob" 0 0)", "LED:OFF"}));
+        EXPECT_THAT(gateway.open_sessions(), SizeIs(1));
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(talking.rtp()));
+    }
+}
+
+TEST_F(CallTaking, CancelThatComesAfterOurAnswerLeavesTheCallUp)
+{
+    start();
+    peer_call answered = connect_incoming();
+    EXPECT_EQ(answered.cancel().final_status(), 200);
+    EXPECT_THAT(answered.statuses(), Not(Contains(487)));
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(answered.rtp()));
+}
+
+TEST_F(CallTaking, ReplacesTakesOverTheCallThatItNamesEvenWhenHeldOrForwardedOnBusy)
+{
+    start({"-f", "555", "-t", "2"});
+    peer_call current = connect_incoming();
+    for (const bool held : {false, true}) {
+        if (held)
+            current.hold();
+        const peer_call replacing = peer.invite("101", {{"Replaces: " + current.replaces()}});
+        EXPECT_EQ(replacing.final_status(), 200);
+        EXPECT_TRUE(current.has("BYE"));
+        EXPECT_EQ(line().state, line_state::connected);
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(replacing.rtp()));
+        current = replacing;
+    }
+}
+
+TEST_F(CallTaking, ReplacesThatFallsShortIsAnOrdinaryCall)
+{
+    start();
+    const auto only_waits = [&](const std::string& replaces) {
+        peer_call attempt = peer.invite("101", {{"Replaces: " + replaces}});
+        EXPECT_THAT(attempt.statuses(), ElementsAre(100, 180)) << replaces;
+        attempt.cancel();
+    };
+    peer_call victim = peer.invite();
+    only_waits(victim.replaces()); // else a caller could open the microphone without being answered
+
+    ui.lift();
+    const std::string id = victim.call_id(), ours = victim.phone_tag(), theirs = victim.peer_tag();
+    only_waits(id);
+    only_waits(format("%s;to-tag=%s", id, ours));
+    only_waits(format("%s;to-tag=%s;from-tag=%s", id, theirs, ours));
+    only_waits(format("%s0;to-tag=%s;from-tag=%s", id, ours, theirs));
+
+    ui.send(":hold");
+    EXPECT_THAT(peer.invite("101", {{"Replaces: " + victim.replaces()}}).statuses(),
+                ElementsAre(486));
+    EXPECT_FALSE(victim.ended());
+}
+
+} // namespace
+} // namespace pvx::test

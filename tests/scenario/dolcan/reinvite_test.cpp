@@ -1,0 +1,200 @@
+// Changing a call that is up, from either side: hold, resume, a new address, and fax.
+#include "tests/scenario/dolcan/support/call_checks.h"
+
+namespace pvx::test {
+namespace {
+
+using Reinvite = Scenario;
+
+constexpr ipv4_endpoint elsewhere{{0xC0000263}, 7000};
+
+std::uint32_t version_of(const sip_text& message)
+{
+    const std::string body = message.body();
+    return to_unsigned(words(std::string_view(body).substr(body.find("o="))).at(2));
+}
+
+TEST_F(Reinvite, HoldAndResumeOfACallThatCameInAreAcknowledgedByTheirOwnNumbers)
+{
+    start();
+    peer_call c = connect_incoming();
+    ui.send(":hold");
+    const sip_text hold = c.take("re-INVITE");
+    EXPECT_THAT(hold.body(), AllOf(HasSubstr("c=IN IP4 0.0.0.0\r\n"), HasSubstr("a=sendonly\r\n")));
+    EXPECT_EQ(c.take("ACK").cseq(), hold.cseq());
+    EXPECT_THAT(voice_goes_to(gateway), IsEmpty());
+
+    ui.send(":hold");
+    const sip_text resume = c.take("re-INVITE");
+    EXPECT_GT(resume.cseq(), hold.cseq());
+    EXPECT_EQ(c.take("ACK").cseq(), resume.cseq());
+    EXPECT_THAT(resume.body(), AllOf(HasSubstr("c=IN IP4 127.0.0.1"), Not(HasSubstr("sendonly"))));
+    EXPECT_EQ(version_of(hold), version_of(c.final_answer()) + 1);
+    EXPECT_EQ(version_of(resume), version_of(hold) + 1);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+}
+
+TEST_F(Reinvite, ChallengedOnesAreRepeatedAsTheyWereHoweverManyThereAre)
+{
+    start();
+    peer_call c = connect_outgoing();
+    peer.automatic.erase("re-INVITE");
+    for (int round = 0; round < 8; ++round) {
+        ui.send(":hold");
+        const sip_text first = c.take("re-INVITE");
+        peer.respond(first, 407, proxy_challenge());
+        const sip_text again = c.take("re-INVITE");
+        EXPECT_EQ(again.body(), first.body());
+        EXPECT_EQ(again.cseq(), first.cseq() + 1);
+        EXPECT_NE(again.branch(), first.branch());
+        EXPECT_NE(again.header("Proxy-Authorization"), "");
+        peer.respond(again, 200, {.body = c.sdp()});
+        EXPECT_EQ(c.requests("ACK").back().cseq(), again.cseq());
+    }
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+}
+
+TEST_F(Reinvite, OvertakenHoldIsStillAcknowledgedAndTheVoiceFollowsTheLastAnswer)
+{
+    start();
+    peer_call c = connect_outgoing();
+    peer.automatic.erase("re-INVITE");
+    ui.send(":hold");
+    ui.send(":hold");
+    const sip_text hold = c.take("re-INVITE"), resume = c.take("re-INVITE");
+
+    peer.respond(hold, 200, {.body = c.sdp()});
+    const sip_text ack = c.take("ACK");
+    EXPECT_EQ(ack.cseq(), hold.cseq());
+    EXPECT_EQ(ack.body(), "");
+    peer.respond(resume, 200, {.body = audio_sdp(elsewhere)});
+    EXPECT_EQ(c.take("ACK").cseq(), resume.cseq());
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
+}
+
+TEST_F(Reinvite, RefusedHoldCanBeTakenBackUnlessThePeerIsGone)
+{
+    start();
+    constexpr int never = 0;
+    const std::pair<int, bool> cases[] = {{488, true}, {500, true}, {481, false}, {never, false}};
+    peer.automatic.erase("re-INVITE");
+    for (const auto& [status, survives] : cases) {
+        peer_call c = connect_outgoing();
+        ui.send(":hold");
+        if (const sip_text hold = c.take("re-INVITE"); status != never)
+            peer.respond(hold, status);
+        clock.advance(33s);
+        EXPECT_EQ(c.ended(), !survives) << status;
+
+        if (survives) {
+            ui.send(":hold");
+            peer.respond(c.take("re-INVITE"), 200, {.body = c.sdp()});
+            EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp())) << status;
+        }
+        ui.hang_up();
+        EXPECT_THAT(gateway.open_sessions(), IsEmpty()) << status;
+    }
+}
+
+TEST_F(Reinvite, RefusedResumeEndsTheCallOnceEvenInAModeWithoutARowForIt)
+{
+    for (const char* mode : {"0", "3"}) {
+        start({"--mode", mode});
+        peer_call c = connect_outgoing();
+        peer.automatic["re-INVITE"] = 200;
+        ui.send(":hold");
+        peer.automatic["re-INVITE"] = 503;
+        ui.send(":hold");
+        EXPECT_THAT(c.requests("BYE"), SizeIs(1)) << mode;
+        EXPECT_EQ(line().state, line_state::call_end) << mode;
+    }
+}
+
+TEST_F(Reinvite, VoiceGoesWhereThePeersLatestOfferSays)
+{
+    start();
+    peer_call c = connect_outgoing();
+    EXPECT_THAT(c.hold().statuses(), ElementsAre(100, 200));
+    EXPECT_THAT(voice_goes_to(gateway), IsEmpty());
+    c.reinvite(audio_sdp(elsewhere, "18"));
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
+    EXPECT_EQ(gateway.last_session().channel().codec.name, "g729a");
+
+    c.resume();
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+
+    peer.acknowledges = false;
+    const sip_text offer = c.request("INVITE").final_answer();
+    EXPECT_THAT(offer.body(), HasSubstr("m=audio 20000 RTP/AVP 0 8 18 4 3\r\n"));
+    peer.ack(offer, {.body = audio_sdp(elsewhere)});
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
+}
+
+TEST_F(Reinvite, CallThatWeHoldIsHeardOnlyOnceTheUserIsThere)
+{
+    start();
+    peer_call held = connect_outgoing();
+    ui.send("hf");
+    ui.dial("300");
+    peer_call other = peer.take_call();
+    other.answer();
+    EXPECT_EQ(held.resume().final_status(), 403);
+    ui.hang_up();
+
+    EXPECT_EQ(held.hold().final_status(), 200);
+    EXPECT_EQ(line().state, line_state::idle);
+    EXPECT_EQ(line().cur_call, nullptr);
+
+    held.reinvite(audio_sdp(elsewhere));
+    EXPECT_EQ(line().state, line_state::retrieving);
+    EXPECT_THAT(voice_goes_to(gateway), IsEmpty());
+    ui.lift();
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
+}
+
+TEST_F(Reinvite, UnusableOfferEndsTheCallButUnwantedFaxDoesNot)
+{
+    start();
+    peer_call c = connect_incoming();
+    EXPECT_EQ(c.reinvite(fax_sdp(5000)).final_status(), 488);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+
+    EXPECT_EQ(c.reinvite("no description").final_status(), 400);
+    EXPECT_TRUE(c.has("BYE"));
+}
+
+TEST_F(Reinvite, PeerTurnsToFax)
+{
+    start({"--syscfg", "--t38"});
+    peer_call c = connect_outgoing();
+    const sip_text answer =
+        c.reinvite(fax_sdp(5000, "a=T38FaxUdpEC:t38UDPFEC\r\na=t38faxmaxdatagram:400\r\n"
+                                 "a=T38FaxRateManagement:localTCF\r\n"))
+            .final_answer();
+    EXPECT_THAT(answer.body(), HasSubstr("m=image 20000 udptl t38\r\n"));
+    EXPECT_THAT(ui.messages(), Contains("T38"));
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(ipv4_endpoint{peer_media_address, 5000}));
+    EXPECT_THAT(gateway.last_session().channel().codec,
+                testing::FieldsAre("t38fax", 0, 1, 1, 0, 400, 1, 0));
+}
+
+TEST_F(Reinvite, WeOfferFaxAndKeepTheVoiceWhenItIsRefused)
+{
+    start({"--syscfg", "--t38"});
+    peer_call c = connect_incoming();
+    peer.automatic.erase("re-INVITE");
+    ui.send("ced");
+    peer.respond(c.take("re-INVITE"), 488);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+
+    ui.send("ced");
+    const sip_text offer = c.take("re-INVITE");
+    EXPECT_THAT(offer.body(), HasSubstr("m=image 20000 udptl t38\r\n"));
+    peer.respond(offer, 200, {.body = fax_sdp(5000)});
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(ipv4_endpoint{peer_media_address, 5000}));
+    EXPECT_EQ(gateway.last_session().channel().codec.name, "t38fax");
+    EXPECT_EQ(gateway.last_session().channel().codec.bit_rate, 0U);
+}
+
+} // namespace
+} // namespace pvx::test
