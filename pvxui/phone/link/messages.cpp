@@ -87,7 +87,7 @@ void on_dtmf(pvxui& ui, const message& m)
     if (m.argument().empty())
         return;
     play_key_feedback(ui, m.argument().front());
-    print("key_buf = [%s], key = %c \n", m.argument(), m.argument().front());
+    print("key_buf = [%s], key = %s \n", m.argument(), m.argument().substr(0, 1));
 }
 
 // The course of a call
@@ -157,6 +157,7 @@ void on_idle(pvxui& ui, const message&)
     ui.status.status_text.clear();
     ui.star.idle_key_buf.clear();
     ui.dial.input_mode = entry_kind::number;
+    ui.dial.preset_num.clear(); // of a call that was refused before it began
     ui.leds.turn_on_backlight(10s);
     ui.audio->clear_dtmf_buf();
     ui_client_emit_event(ui, "OnIdle");
@@ -182,6 +183,12 @@ void on_unregistered(pvxui& ui, const message&)
     if (!ui.has_text_lcd())
         ui.icons.flash_service_bars();
     ui_client_emit_event(ui, "OnCallRelease");
+
+    // This is also the first word of a call control that has started anew, and will never say that
+    // the call of its predecessor is over.
+    if (ui.audio.ringing)
+        stop_signals(ui);
+    change_channel(ui, display_channel::main);
     enter_state(ui, idle_state, 0s);
 }
 

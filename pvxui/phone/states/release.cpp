@@ -37,7 +37,9 @@ void end_sound(pvxui& ui)
     ui.audio->setfm(1);
 }
 
-void return_to_idle(pvxui& ui)
+} // namespace
+
+void idle_clear_call(pvxui& ui)
 {
     end_dialling(ui);
     end_sound(ui);
@@ -45,8 +47,6 @@ void return_to_idle(pvxui& ui)
     change_channel(ui, display_channel::main);
     enter_state(ui, idle_state, 0s);
 }
-
-} // namespace
 
 void pvxui_to_release_call_state(pvxui& ui)
 {
@@ -58,16 +58,10 @@ void pvxui_to_release_call_state(pvxui& ui)
 
 void pvxui_clear_call(pvxui& ui)
 {
-    return_to_idle(ui);
+    idle_clear_call(ui);
     ui.audio->clear_dtmf_buf();
     checkpoint();
     hand_up(ui);
-}
-
-void idle_clear_call(pvxui& ui)
-{
-    ui.dial.preset_num.clear();
-    return_to_idle(ui);
 }
 
 void pvxui_call_released(pvxui& ui)
