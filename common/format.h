@@ -33,7 +33,7 @@ struct format_arg {
             number = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value));
         } else {
             static_assert(std::is_integral_v<T> || std::is_enum_v<T>);
-            number = static_cast<std::int64_t>(value);
+            number = static_cast<std::int64_t>(value); // NOLINT(bugprone-signed-char-misuse)
             size = sizeof(T);
         }
     }

@@ -30,18 +30,23 @@ bool is_markup(const page_element& element)
     return name.starts_with('!') || name.starts_with('?');
 }
 
-/// Mini-XML makes the XML declaration the root. A page may use it as that, or have a root beneath.
-page_element skip_declaration(const page_element& top)
+/// The document's first element. After an XML declaration a page may do without a root of its own.
+page_element find_root(const page_element& document)
 {
-    if (!is_markup(top))
-        return top;
-    for (mxml_node_t* node = mxmlGetFirstChild(top.get()); node; node = mxmlGetNextSibling(node)) {
-        const page_element child(top, node);
-        if (mxmlGetType(node) == MXML_ELEMENT && !is_markup(child))
-            return mxmltree_type(child) == element_kind::command && !is_simple_node(child) ? child
-                                                                                           : top;
+    bool declared = false;
+    for (auto* node = mxmlGetFirstChild(document.get()); node; node = mxmlGetNextSibling(node)) {
+        if (mxmlGetType(node) != MXML_ELEMENT)
+            continue;
+        const page_element element(document, node);
+        if (is_markup(element)) {
+            declared = declared || mxmltree_getname(element).starts_with("?xml");
+            continue;
+        }
+        const bool holds_page =
+            mxmltree_type(element) == element_kind::command && !is_simple_node(element);
+        return declared && !holds_page ? document : element;
     }
-    return top;
+    return nullptr;
 }
 
 } // namespace
@@ -52,10 +57,13 @@ page_element parse_page(const std::string& text)
     // over the text's end.
     if (text.find_first_of("\xFE\xFF") != std::string::npos)
         return nullptr;
-    const page_element top(mxmlLoadString(nullptr, text.c_str(), MXML_NO_CALLBACK), mxmlDelete);
-    if (!top || !mxmlGetFirstChild(top.get()))
+
+    // Beneath a node of ours, because the library loses a root of its own on some errors.
+    const page_element document(mxmlNewElement(nullptr, "document"), mxmlDelete);
+    if (!document || !mxmlLoadString(document.get(), text.c_str(), MXML_NO_CALLBACK))
         return nullptr;
-    return skip_declaration(top);
+    page_element root = find_root(document);
+    return mxmlGetFirstChild(root.get()) ? root : nullptr;
 }
 
 page_element mxmlLoadString2(const std::function<std::optional<char>()>& read_character)

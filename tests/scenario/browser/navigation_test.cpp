@@ -186,6 +186,9 @@ TEST_F(Browsing, ErrorsShowForThreeSecondsAndLeadToTheFirstPage)
         {"SSH-2.0\r\n", "Connection failed"},
         {ok, " error"},
         {ok + "<page> <menu> </page>", " error"},
+        {ok + "<page> <display>cut short</display>", " error"},
+        {ok + "<page a\" b=\"c\">\x1F", " error"}, // the parser must not leak its root
+        {ok + "plain text", " error"},
         {ok + "\xFF\xFE<", " error"},
         {ok + "<p> <menu> <text/> </menu> </p>", "File.xml Error"},
         {ok + "<p> <menu>" + repeated(" <item/>", 101) + "</menu> </p>", "File.xml Error"},
