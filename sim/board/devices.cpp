@@ -259,7 +259,7 @@ void devices::sound_key(std::uint32_t code, bool in_voice_path)
     if (now_.keys.size() > remembered_keys)
         now_.keys.erase(0, 1);
     if (in_voice_path)
-        tell("gateway", format("dtmf %c", key));
+        tell("gateway", std::string("dtmf ") + key);
 }
 
 void devices::set_mute(bool muted)

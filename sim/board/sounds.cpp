@@ -30,7 +30,7 @@ void install_sound(std::string_view name, char key)
 void install_sounds()
 {
     for (char digit = '0'; digit <= '9'; ++digit)
-        install_sound(format("digit/%c", digit), digit);
+        install_sound(std::string("digit/") + digit, digit);
     install_sound("digit/dot", '*');
     for (const char* ring : {"alarm", "alarm1", "alarm2", "alarm3"})
         install_sound(ring, 'A');

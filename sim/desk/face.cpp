@@ -104,8 +104,8 @@ std::string voice_row(const report& board, const report& gateway)
 {
     for (const std::string& channel : gateway.all("channel"))
         if (const auto facts = words(channel); facts.at(0) != "off")
-            return format("%s, G.711 %s%s", facts[0] == "on" ? board["output"] : facts[0],
-                          facts.at(1), board["muted"] == "1" ? ", muted" : "");
+            return format("%s, %s%s", facts[0] == "on" ? board["output"] : facts[0], facts.at(1),
+                          board["muted"] == "1" ? ", muted" : "");
     return "-";
 }
 
@@ -139,7 +139,7 @@ void draw_phone(const shown_phone& phone, int column, bool has_keys)
     int at = 3;
     for (const std::string_view led : {"network", "hold", "speaker", "in-use"}) {
         const bool lit = has(board.all("led"), led);
-        put(inside.get(), 9, at, format("%c%s", lit ? '*' : '.', led), lit ? A_REVERSE : A_DIM);
+        put(inside.get(), 9, at, format("%s%s", lit ? "*" : ".", led), lit ? A_REVERSE : A_DIM);
         at += static_cast<int>(led.size()) + 3;
     }
     put(inside.get(), 11, 3, "handset  " + board["hook"]);

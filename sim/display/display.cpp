@@ -70,7 +70,7 @@ private:
                 client& newest = clients_.back();
                 const auto [type, payload] = newest.shown.press(code);
                 send_to(newest.socket.get(),
-                        as_bytes(format("%c%04d%s", type, payload.size(), payload)));
+                        as_bytes(type + format("%04d%s", payload.size(), payload)));
             }
         }
     }

@@ -182,7 +182,7 @@ std::vector<std::string> screen::visible_lines() const
     std::vector<std::string> shown{lines_.front()};
     const std::size_t first = cursor_ > visible_items ? cursor_ - visible_items + 1 : 1;
     for (std::size_t item = first; item < std::min(first + visible_items, lines_.size()); ++item)
-        shown.push_back(format("%c%d %s", item == cursor_ ? '>' : ' ', item, lines_[item]));
+        shown.push_back(format("%s%d %s", item == cursor_ ? ">" : " ", item, lines_[item]));
     return shown;
 }
 

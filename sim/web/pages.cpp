@@ -21,7 +21,7 @@ std::string escape(std::string_view text)
     std::string safe;
     for (const char c : printable(text)) {
         if (contains("<>&\"'", {&c, 1}))
-            safe += format("&#%d;", c);
+            safe += format("&#%d;", static_cast<unsigned char>(c));
         else if (c == '\\') // the browser would make a line end of it and an 'n'
             safe += '/';
         else if (c == '(' && safe.ends_with('@')) // and a variable of this

@@ -84,7 +84,7 @@ TEST_F(Desk, TwoPhonesCallEachOtherAndKeepTheirListsAfterCtrlC)
     type("102\n");
     ASSERT_TRUE(writes("RINGING"));
     type("\t ");
-    ASSERT_TRUE(writes("G.711"));
+    ASSERT_TRUE(writes("ulaw"));
     type(" ");
     const sim::scoped_root bob(home.path("/102"));
     ASSERT_TRUE(comes_to([] { return !sim::read_call_list("call_in").empty(); }));
