@@ -122,6 +122,15 @@ void follow_moved_voice(phone& ph, call& c, sdp_ptr answer)
     phone_restore_media(ph, c);
 }
 
+/// Fax was refused, so the call goes on with voice.
+void return_to_voice(phone& ph, call& c)
+{
+    c.t38 = false;
+    if (sdp_ptr voice = line_create_sdp_with_call(c))
+        c.local_sdp = std::move(voice);
+    phone_restore_media(ph, c);
+}
+
 void reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
 {
     log_info("200 response for re-INVITE");
@@ -129,10 +138,10 @@ void reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
     sdp_ptr sdp = description_in(answer);
     if (!c.t38)
         return follow_moved_voice(ph, c, std::move(sdp));
-    if (sdp) {
-        c.remote_sdp = std::move(sdp);
-        phone_switch_to_t38(ph, c, t38_role::called);
-    }
+    if (!sdp || sdp_port(*sdp, "image").value_or(0) == 0) // a 200 can refuse the fax as well
+        return return_to_voice(ph, c);
+    c.remote_sdp = std::move(sdp);
+    phone_switch_to_t38(ph, c, t38_role::called);
 }
 
 /// For a re-INVITE that a later one, or the call's end, has overtaken.
@@ -168,15 +177,6 @@ void hang_up_on_late_answer(phone& ph, osip_transaction_t& transaction, osip_mes
 }
 
 // Failure.
-
-/// Fax was refused, so the call goes on with voice.
-void return_to_voice(phone& ph, call& c)
-{
-    c.t38 = false;
-    if (sdp_ptr voice = line_create_sdp_with_call(c))
-        c.local_sdp = std::move(voice);
-    phone_restore_media(ph, c);
-}
 
 void reinvite_failed(phone& ph, call& c, int status)
 {
