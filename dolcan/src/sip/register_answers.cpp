@@ -232,14 +232,14 @@ void on_silence(const contact& number)
 
     if (uses_backup_servers()) {
         log_info("register failed.  login to backup server");
-        if (alias* backup = next_account(account))
+        if (alias* backup = next_account(account)) {
             start_if_unregistered(backup);
-        else
-            report_disconnected(grp);
-        return;
-    }
-    if (settings.gi_mul_svr || settings.gi_mul_num)
+            return;
+        }
+    } else if (settings.gi_mul_svr || settings.gi_mul_num) {
         group_ui_cmd(grp, format("RSIP%d", ui_id_of(number)));
+    }
+    // An earlier server may have come back while the last backup was being tried.
     if (alias_registered_count(grp) == 0)
         report_disconnected(grp);
 }

@@ -155,6 +155,22 @@ TEST_F(Registration, BackupServerStandsInUntilTheFirstIsBack)
     EXPECT_FALSE(backup.has("REGISTER"));
 }
 
+TEST_F(Registration, DeadBackupServerDoesNotCutOffAPhoneThatIsRegistered)
+{
+    scripted_peer& backup = add_peer();
+    backup.automatic.clear();
+    add_account(0, "101", peer);
+    add_account(1, "102", backup);
+    first_register({"--syscfg", "--backup_svr"});
+    peer.respond(register_after(42s), 200);
+    ASSERT_TRUE(backup.has("REGISTER"));
+    ui.clear();
+
+    clock.advance(40s);
+    EXPECT_THAT(ui.take(), IsEmpty());
+    EXPECT_EQ(peer.invite().statuses().back(), 180);
+}
+
 TEST_F(Registration, EachServerIsReportedUnderItsAccountsId)
 {
     scripted_peer& silent = add_peer();
