@@ -1,6 +1,6 @@
 #include "sipstack/offer_answer.h"
 
-#include "common/format.h"
+#include "common/console.h"
 
 namespace pvx::dolcan {
 namespace {
@@ -12,6 +12,13 @@ bool encodings_match(std::string_view a, std::string_view b)
         return contains(a, part) && contains(b, part);
     };
     return istarts_with(a, b) || istarts_with(b, a) || both_contain("723") || both_contain("729");
+}
+
+bool payloads_match(std::string_view a, std::string_view b)
+{
+    const source_place place = source_place::here();
+    print("%s:%d:%s():compare between %s and %s\n", place.file(), place.line, place.function, a, b);
+    return a == b;
 }
 
 std::optional<std::string_view> encoding_of(const std::vector<rtpmap>& maps,
@@ -31,7 +38,7 @@ const audio_codec* osip_rfc3264_find_audio(const osip_rfc3264& ours, std::string
 {
     for (const audio_codec& codec : ours) {
         if (encoding ? encodings_match(codec.encoding, *encoding)
-                     : payload == std::to_string(codec.payload_type))
+                     : payloads_match(std::to_string(codec.payload_type), payload))
             return &codec;
     }
     return nullptr;

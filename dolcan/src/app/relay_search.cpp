@@ -7,16 +7,21 @@ namespace {
 
 constexpr int attempts_per_server = 5;
 
-std::optional<ipv4_endpoint> relay_server_addr(resolver& dns, std::string_view entry,
-                                               std::uint16_t default_port)
+/// Uses up the list as far as its next entry that resolves; nothing at its end.
+std::optional<ipv4_endpoint> get_next_relay_server_addr(resolver& dns, std::string_view& list,
+                                                        std::uint16_t default_port)
 {
-    const host_port server = split_host_port(trim(entry), default_port);
-    const auto address = resolver_resolve(dns, server.host);
-    if (!address) {
+    while (!list.empty()) {
+        const text_halves entries = split_once(list, ',');
+        list = entries.after;
+        const host_port server = split_host_port(trim(entries.before), default_port);
+        if (server.host.empty())
+            continue;
+        if (const auto address = resolver_resolve(dns, server.host))
+            return ipv4_endpoint{*address, server.port};
         log_info("cannot relove relay server name");
-        return std::nullopt;
     }
-    return ipv4_endpoint{*address, server.port};
+    return std::nullopt;
 }
 
 } // namespace
@@ -25,11 +30,9 @@ start_result find_relay(app& ap, const app_config& config)
 {
     log_alert("use relay server");
     const std::string servers = config.relay_servers.value_or("");
-    for (const std::string_view entry : words(servers, ",")) {
-        const auto server =
-            relay_server_addr(ap.resolver, entry, static_cast<std::uint16_t>(config.relay_port));
-        if (!server)
-            continue;
+    const auto default_port = static_cast<std::uint16_t>(config.relay_port);
+    std::string_view untried = servers;
+    while (const auto server = get_next_relay_server_addr(ap.resolver, untried, default_port)) {
         log_info("trying relay server: %s", to_string(*server));
 
         for (int attempt = 0; attempt < attempts_per_server; ++attempt) {

@@ -19,7 +19,24 @@ void ZUVA_Secret(byte_span frame, const avs_key_table& secret_data)
         byte = static_cast<std::uint8_t>(byte ^ row[i++ % avs_row_size] ^ factor);
 }
 
+/// The length that a frame gives for itself.
+std::uint16_t stated_length(byte_view frame, const avs_key_table& secret_data)
+{
+    bytes header = to_bytes(frame.first(header_size));
+    ZUVA_Secret(header, secret_data);
+    return byte_reader(byte_view(header).subspan(clear_size)).be16();
+}
+
 } // namespace
+
+bool check_packet(byte_view frame, const avs_key_table& secret_data)
+{
+    if (frame.size() <= header_size)
+        return false;
+    const std::uint16_t length = stated_length(frame, secret_data);
+    log_info("SCNo=%d Factor=%d raw_len=%d len=%d", frame[0], frame[1], length, frame.size());
+    return length == frame.size();
+}
 
 bytes avs_encrypt(byte_view datagram, const avs_key_table& secret_data)
 {
@@ -35,18 +52,11 @@ bytes avs_encrypt(byte_view datagram, const avs_key_table& secret_data)
 
 std::optional<bytes> avs_decrypt(byte_view frame, const avs_key_table& secret_data)
 {
-    if (frame.size() <= header_size)
+    if (!check_packet(frame, secret_data))
         return std::nullopt;
     bytes clear = to_bytes(frame);
     ZUVA_Secret(clear, secret_data);
-
-    byte_reader in(clear);
-    in.skip(clear_size);
-    const std::uint16_t length = in.be16();
-    log_info("SCNo=%d Factor=%d raw_len=%d len=%d", frame[0], frame[1], length, frame.size());
-    if (length != frame.size())
-        return std::nullopt;
-    return to_bytes(in.rest());
+    return to_bytes(byte_view(clear).subspan(header_size));
 }
 
 } // namespace pvx::dolcan

@@ -13,10 +13,13 @@ constexpr std::size_t avs_row_size = 16;
 
 using avs_key_table = std::array<std::uint8_t, 256 * avs_row_size>;
 
+/// Whether the frame carries a datagram and is as long as it says.
+bool check_packet(byte_view frame, const avs_key_table& secret_data);
+
 /// An empty datagram stays empty.
 bytes avs_encrypt(byte_view datagram, const avs_key_table& secret_data);
 
-/// Nothing when the frame is not as long as it says.
+/// Nothing for a frame that fails check_packet.
 std::optional<bytes> avs_decrypt(byte_view frame, const avs_key_table& secret_data);
 
 } // namespace pvx::dolcan

@@ -41,6 +41,14 @@ std::optional<fast_key> parse_fast_key(std::string_view digits)
     return key;
 }
 
+bool set_crypto_key(fast_key& key, std::span<const std::uint32_t> source)
+{
+    if (source.size() != key.size())
+        return false;
+    std::ranges::copy(source, key.begin());
+    return true;
+}
+
 fast_block encipher_new(fast_block block, const fast_key& key, unsigned cycles)
 {
     auto& [left, right] = block;

@@ -17,6 +17,9 @@ using fast_block = std::array<std::uint32_t, 2>;
 /// Exactly 32 hexadecimal digits, eight for each word.
 std::optional<fast_key> parse_fast_key(std::string_view digits);
 
+/// Replaces the key by exactly four words; any other count leaves it as it is.
+bool set_crypto_key(fast_key& key, std::span<const std::uint32_t> source);
+
 fast_block encipher_new(fast_block block, const fast_key& key, unsigned cycles);
 fast_block decipher_new(fast_block block, const fast_key& key, unsigned cycles);
 

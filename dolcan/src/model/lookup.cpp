@@ -108,7 +108,10 @@ call* phone_search_call_by_inv_trans(const phone& ph, const osip_transaction_t& 
 
 call* phone_search_call_by_reinv_trans(const phone& ph, const osip_transaction_t& trans)
 {
-    return search_calls(ph, refers_to(&call::reinv_trans, trans));
+    call* found = search_calls(ph, refers_to(&call::reinv_trans, trans));
+    if (found && is_current_call(*found))
+        log_info("match current call %p to %p", found, &trans);
+    return found;
 }
 
 call* phone_search_call_by_dialog_uas(const phone& ph, osip_message_t& request)

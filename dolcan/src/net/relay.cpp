@@ -59,6 +59,19 @@ std::optional<std::uint16_t> bind_data_socket(const relay& client, std::uint16_t
     return std::nullopt;
 }
 
+void relay_cmd_done(relay& client, const ipv4_endpoint& granted, std::uint16_t local_port = 0)
+{
+    if (client.mode == relay_mode::tcp) {
+        client.bound_address = granted;
+        print_error("tcp bind succeed: %s\n", to_string(granted));
+        return;
+    }
+    client.udp_relay_address = granted;
+    client.bound_address = {client.options.server.address, local_port};
+    print_error("udp bind succeed: %s/%d\n", to_string(granted), local_port);
+    relay_keepalive(client);
+}
+
 bool associate(relay& client, ipv4_endpoint address)
 {
     const auto port = bind_data_socket(client, address.port);
@@ -69,23 +82,17 @@ bool associate(relay& client, ipv4_endpoint address)
 
     const auto granted = relay_do_cmd(client, client.control_socket.get(),
                                       socks_command::udp_associate, {address.address, *port});
-    if (!granted)
-        return false;
-    client.udp_relay_address = *granted;
-    client.bound_address = {client.options.server.address, *port};
-    print_error("udp bind succeed: %s/%d\n", to_string(*granted), *port);
-    relay_keepalive(client);
-    return true;
+    if (granted)
+        relay_cmd_done(client, *granted, *port);
+    return granted.has_value();
 }
 
 bool open_stream(relay& client, socks_command command, const ipv4_endpoint& address)
 {
     const auto granted = relay_do_cmd(client, client.data_socket.get(), command, address);
-    if (!granted)
-        return false;
-    client.bound_address = *granted;
-    print_error("tcp bind succeed: %s\n", to_string(*granted));
-    return true;
+    if (granted)
+        relay_cmd_done(client, *granted);
+    return granted.has_value();
 }
 
 /// Takes in the keepalives that have come on the control connection since the last look.
@@ -111,6 +118,11 @@ bool serve_control_socket(relay& client)
     return true;
 }
 
+bool relay_keepalive_ack(relay& client)
+{
+    return send_data(client, keepalive(keepalive_answer));
+}
+
 /// Checks a datagram's header and serves a keepalive; 0 when there is a payload, else the error.
 int take_header(relay& client, byte_view datagram)
 {
@@ -120,7 +132,7 @@ int take_header(relay& client, byte_view datagram)
     const std::uint8_t mark = in.u8();
     const std::uint8_t kind = in.u8();
     if (mark == keepalive_mark) {
-        if (kind == keepalive_request && !send_data(client, keepalive(keepalive_answer)))
+        if (kind == keepalive_request && !relay_keepalive_ack(client))
             return client.last_error;
         if (kind == keepalive_answer)
             client.unanswered = 0;
@@ -142,6 +154,13 @@ std::unique_ptr<relay> relay_socket(relay_mode mode, relay_options options)
     if (options.encrypt)
         print_error("the new encrypt method enabled\n");
     return std::make_unique<relay>(relay{mode, std::move(options), std::move(socket)});
+}
+
+void _relay_close(relay& client)
+{
+    client.data_socket.reset();
+    client.control_socket.reset();
+    client.established = false;
 }
 
 bool relay_bind(relay& client, ipv4_endpoint address)

@@ -45,6 +45,9 @@ struct received_datagram {
 /// Null when there is no socket to be had.
 std::unique_ptr<relay> relay_socket(relay_mode mode, relay_options options);
 
+/// Ends the association or connection but keeps the record. Destroying the record closes it too.
+void _relay_close(relay& client);
+
 /// UDP ASSOCIATE from a local port, a random one for 0; in TCP mode BIND. The address must be
 /// 0.0.0.0 or the server's.
 bool relay_bind(relay& client, ipv4_endpoint address);

@@ -199,32 +199,32 @@ void trace_encoded(const StunMsg& message)
     print("\n");
 }
 
-void encode_value(byte_writer& out, const ipv4_endpoint& address)
+void stunEncodeAddressAttr(byte_writer& out, const ipv4_endpoint& address)
 {
     out.fill(1).u8(family_ipv4).be16(address.port).be32(address.address.value);
 }
 
-void encode_value(byte_writer& out, std::uint32_t flags)
+void stunEncodeChangeRequestAttr(byte_writer& out, std::uint32_t flags)
 {
     out.be32(flags);
 }
 
-void encode_value(byte_writer& out, const std::string& text)
+void stunEncodeStringAttr(byte_writer& out, const std::string& text)
 {
     out.text(text).fill(shortfall(text.size(), 4));
 }
 
-void encode_value(byte_writer& out, const sha1_digest& digest)
+void stunEncodeIntegrityAttr(byte_writer& out, const sha1_digest& digest)
 {
     out.append(digest);
 }
 
-void encode_value(byte_writer& out, const StunErrorAttr& error)
+void stunEncodeErrorAttr(byte_writer& out, const StunErrorAttr& error)
 {
     out.fill(2).u8(error.error_class).u8(error.number).text(error.reason);
 }
 
-void encode_value(byte_writer& out, const std::vector<std::uint16_t>& types)
+void stunEncodeUnknownAttr(byte_writer& out, const std::vector<std::uint16_t>& types)
 {
     for (const std::uint16_t type : types)
         out.be16(type);
@@ -232,8 +232,9 @@ void encode_value(byte_writer& out, const std::vector<std::uint16_t>& types)
         out.be16(types.back()); // one is repeated to fill the last word
 }
 
-template <class T>
-void encode_attribute(byte_writer& out, attribute type, const std::optional<T>& member)
+template <class T, class Encode>
+void encode_attribute(byte_writer& out, attribute type, const std::optional<T>& member,
+                      Encode encode_value)
 {
     if (!member)
         return;
@@ -246,16 +247,20 @@ void encode_attribute(byte_writer& out, attribute type, const std::optional<T>& 
 bytes encode_attributes(const StunMsg& message)
 {
     byte_writer out;
-    encode_attribute(out, attribute::mapped_address, message.mapped_address);
-    encode_attribute(out, attribute::response_address, message.response_address);
-    encode_attribute(out, attribute::change_request, message.change_request);
-    encode_attribute(out, attribute::source_address, message.source_address);
-    encode_attribute(out, attribute::changed_address, message.changed_address);
-    encode_attribute(out, attribute::username, message.username);
-    encode_attribute(out, attribute::password, message.password);
-    encode_attribute(out, attribute::error_code, message.error_code);
-    encode_attribute(out, attribute::unknown_attributes, message.unknown_attributes);
-    encode_attribute(out, attribute::reflected_from, message.reflected_from);
+    encode_attribute(out, attribute::mapped_address, message.mapped_address, stunEncodeAddressAttr);
+    encode_attribute(out, attribute::response_address, message.response_address,
+                     stunEncodeAddressAttr);
+    encode_attribute(out, attribute::change_request, message.change_request,
+                     stunEncodeChangeRequestAttr);
+    encode_attribute(out, attribute::source_address, message.source_address, stunEncodeAddressAttr);
+    encode_attribute(out, attribute::changed_address, message.changed_address,
+                     stunEncodeAddressAttr);
+    encode_attribute(out, attribute::username, message.username, stunEncodeStringAttr);
+    encode_attribute(out, attribute::password, message.password, stunEncodeStringAttr);
+    encode_attribute(out, attribute::error_code, message.error_code, stunEncodeErrorAttr);
+    encode_attribute(out, attribute::unknown_attributes, message.unknown_attributes,
+                     stunEncodeUnknownAttr);
+    encode_attribute(out, attribute::reflected_from, message.reflected_from, stunEncodeAddressAttr);
     return out.take();
 }
 
@@ -301,7 +306,8 @@ bytes stunEncodeMessage(const StunMsg& message, std::string_view password, bool 
     out.be16(static_cast<std::uint16_t>(length)).append(message.header.id).append(attributes);
     if (!password.empty())
         encode_attribute(out, attribute::message_integrity,
-                         std::optional(stunComputeHmac(out.view(), password)));
+                         std::optional(stunComputeHmac(out.view(), password)),
+                         stunEncodeIntegrityAttr);
     return out.take();
 }
 

@@ -1,6 +1,6 @@
 #include "net/stun_tools.h"
 
-#include "common/format.h"
+#include "common/console.h"
 #include "common/random.h"
 
 #include <cstring>
@@ -18,8 +18,10 @@ std::optional<ipv4_endpoint> stunParseHostName(resolver& dns, std::string_view n
     if (port < IPPORT_RESERVED || port >= 0xFFFF)
         return std::nullopt;
     const auto address = resolver_resolve(dns, host);
-    if (!address)
+    if (!address) {
+        print_error("error was %d\n", errno);
         return std::nullopt;
+    }
     return ipv4_endpoint{*address, static_cast<std::uint16_t>(port)};
 }
 

@@ -33,7 +33,7 @@ bool send_msg(phone& ph, osip_message_t& message, const host_port& via_address)
         log_info("get destination error!");
         return false;
     }
-    const std::optional<std::string> text = transport_serialise(outgoing);
+    const std::optional<std::string> text = cal_message_len(outgoing);
     if (!text)
         return false;
     msg_send(ph, *text, *destination); // a datagram that cannot be queued is one that was lost

@@ -64,7 +64,8 @@ timer_result transport_resend(resend_msg& answer)
 {
     phone& ph = phone_of(answer);
     if (monotonic_now() > answer.deadline) {
-        log_alert("timeout!");
+        log_alert("transport resend timeout!");
+        log_info("Delete 1 resend message!");
         forget_answer(ph, answer);
         return timer_result::done;
     }
@@ -74,6 +75,7 @@ timer_result transport_resend(resend_msg& answer)
 
 timer_result rerecv_msg_timeout(rerecv_msg& record)
 {
+    log_info("find rerecv timeout item!");
     log_alert("Delete 1 message!");
     klist_take(phone_of(record).rerecv_list, record);
     return timer_result::done;
@@ -81,7 +83,7 @@ timer_result rerecv_msg_timeout(rerecv_msg& record)
 
 rerecv_msg* keep_for_copies(phone& ph, osip_message_t& message, const host_port& destination)
 {
-    const auto text = transport_serialise(message);
+    const auto text = cal_message_len(message);
     if (!text)
         return nullptr;
     rerecv_msg& record = keep(ph, ph.rerecv_list, message, *text, destination);
@@ -129,8 +131,7 @@ bool is_answered_invite(const phone& ph, osip_message_t& request)
     log_info("is invite msg!");
     const invite_key invite = key_of(request);
     return klist_search(ph.rerecv_list, [&](const rerecv_msg& record) {
-        return !record.is_ack && record.invite == invite &&
-               record.text == transport_serialise(request);
+        return !record.is_ack && record.invite == invite && record.text == cal_message_len(request);
     });
 }
 

@@ -66,7 +66,7 @@ void pass_to_stack(phone& ph, event_ptr event, std::size_t datagram_size)
 
 } // namespace
 
-std::optional<std::string> transport_serialise(osip_message_t& message)
+std::optional<std::string> cal_message_len(osip_message_t& message)
 {
     return osip_message_to_str_route(
         message, settings.gi_disable_route_field ? route_headers::left_out : route_headers::kept);

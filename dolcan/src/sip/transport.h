@@ -6,8 +6,9 @@
 
 namespace pvx::dolcan {
 
-/// The message as it goes on the wire: with -r, without its Route headers.
-std::optional<std::string> transport_serialise(osip_message_t& message);
+/// The message as it goes on the wire, whose length counts a binary body too. With -r it has no
+/// Route headers.
+std::optional<std::string> cal_message_len(osip_message_t& message);
 
 /// Logs the text of a SIP message and queues it for a dotted address or a name.
 bool msg_send(phone& ph, std::string_view text, const host_port& destination);

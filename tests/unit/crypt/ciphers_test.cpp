@@ -65,6 +65,12 @@ TEST(FastCipher, PadsAndEnciphersWholeBlocks)
     }
     EXPECT_EQ(fast_decrypt(bytes(12), key), std::nullopt);
     EXPECT_EQ(fast_decrypt(from_hex("ff4b8b65e9a0a049"), key), bytes()) << "nothing but padding";
+
+    fast_key replaced{};
+    EXPECT_FALSE(set_crypto_key(replaced, std::span(key).first(3)));
+    EXPECT_EQ(replaced, fast_key{});
+    EXPECT_TRUE(set_crypto_key(replaced, key));
+    EXPECT_EQ(replaced, key);
 }
 
 TEST(Et263, ReordersOnlyWholePairsWithinTheDepth)

@@ -154,6 +154,11 @@ TEST_F(RelayClient, ClosedControlConnectionFailsTheKeepaliveWithoutASignal)
     relay_keepalive(*client); // draws the reset
     EXPECT_FALSE(relay_keepalive(*client));
     EXPECT_EQ(client->last_error, EPIPE);
+
+    _relay_close(*client);
+    EXPECT_FALSE(client->data_socket || client->control_socket);
+    EXPECT_FALSE(relay_sendto(*client, bytes(1), {ipv4_loopback, 5060}));
+    EXPECT_EQ(client->last_error, ENOTTY);
 }
 
 TEST_F(RelayClient, TcpModeCarriesADisguisedStream)
