@@ -204,24 +204,26 @@ protected:
 
 TEST_F(WithBaresip, EitherSideHoldsAndResumes)
 {
-    // A recording stands still while nothing arrives, so only a new tone proves that voice is back.
-    const auto expect_voice_back = [this](int new_tone) {
-        ann.gateway.speak(new_tone);
-        EXPECT_TRUE(baresip_hears({new_tone}));
-        EXPECT_TRUE(ann.gateway.hears({baresip::tone_hz}));
-    };
     ann.send(":hold");
-    EXPECT_TRUE(hears_nothing(ann));
     ASSERT_TRUE(ann.await("display HOLDING"));
+    EXPECT_TRUE(hears_nothing(ann));
     ann.send(":hold");
     ASSERT_TRUE(ann.await("callstate"));
-    expect_voice_back(800);
 
-    for (const char* command : {"hold", "resume"}) {
-        alice.command(command);
-        ASSERT_TRUE(ann.await("callstate"));
-    }
-    expect_voice_back(1200);
+    // A recording stands still while nothing arrives, so only a new tone proves that voice is back.
+    ann.gateway.speak(800);
+    EXPECT_TRUE(baresip_hears({800}));
+    EXPECT_TRUE(ann.gateway.hears({baresip::tone_hz}));
+
+    // baresip holds with "sendonly" alone and falls silent. It also closes its recording
+    // for good when it does, so from now on the channel has to show where our voice goes.
+    const std::vector<std::string> channels = ann.gateway.channels();
+    alice.command("hold");
+    ASSERT_TRUE(ann.await("callstate"));
+    EXPECT_TRUE(hears_nothing(ann));
+    alice.command("resume");
+    EXPECT_TRUE(ann.gateway.hears({baresip::tone_hz}));
+    EXPECT_EQ(ann.gateway.channels(), channels);
 
     ann.send("hu");
     EXPECT_TRUE(alice.await_event("CALL_CLOSED"));
