@@ -249,6 +249,7 @@ bool follow_redirect(phone& ph, call& c, const osip_message_t& answer)
     if (!target || call_is_established(c) || c.redirect_count >= max_redirects)
         return false;
     ++c.redirect_count;
+    c.ct_number.clear(); // the dialled number no longer leads to this call
     const address_ptr destination =
         parse_destination(address_to_string(*target), c.alias ? c.alias->s_server : ph.registrar);
     return destination && call_place(ph, c, *destination);

@@ -75,6 +75,17 @@ TEST_F(LineTransfer, TargetIsTheNumberThatThisConsultationCallWasPlacedTo)
     EXPECT_THAT(referred_to(party), replacing("400", target));
 }
 
+TEST_F(LineTransfer, TargetOfARedirectedConsultationCallIsWhereThatHasLed)
+{
+    start();
+    peer_call party = connect_incoming();
+    consult("300").respond(302, {{"Contact: <sip:400@" + peer.address() + '>'}});
+    peer_call target = peer.take_call();
+    target.answer();
+    ui.hang_up();
+    EXPECT_THAT(referred_to(party), replacing("400", target));
+}
+
 TEST_F(LineTransfer, KeyAgainGoesBackToTheHeldCall)
 {
     start();

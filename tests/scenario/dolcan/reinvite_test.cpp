@@ -186,6 +186,9 @@ TEST_F(Reinvite, WeOfferFaxAndKeepTheVoiceWhenItIsRefused)
     ui.send("ced");
     peer.respond(c.take("re-INVITE"), 488);
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+    ui.send("ced");
+    peer.respond(c.take("re-INVITE"), 200, {.body = fax_sdp(0)});
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
 
     ui.send("ced");
     const sip_text offer = c.take("re-INVITE");
