@@ -3,6 +3,7 @@
 #include "browser/display/ui_state.h"
 #include "common/console.h"
 #include "phone/link/send.h"
+#include "phone/sounds.h"
 #include "runtime/log.h"
 
 #include <fcntl.h>
@@ -32,7 +33,7 @@ void on_handset_lifted(pvxui& ui)
     if (is_flash) {
         pvxctrl_write(ui, "hf");
     } else if (ui.handfree) {
-        pvxui_set_output(ui.audio, audio_output::handset);
+        route_sound(ui, audio_output::handset);
         ui.handfree = false;
     } else if (ui.status.cable_plugged) {
         pvxctrl_write(ui, "hd");
@@ -86,7 +87,7 @@ void answer_on_speaker(pvxui& ui)
     ui.audio.ringing = false;
     if (can_reach_network(ui)) {
         ui.handfree = true;
-        pvxui_set_output(ui.audio, audio_output::speaker);
+        route_sound(ui, audio_output::speaker);
         pvxctrl_write(ui, "hd");
         show_in_use(ui, true);
     }
@@ -99,7 +100,7 @@ void toggle_handfree(pvxui& ui)
     ui.handfree = !ui.handfree;
     if (ui.handfree && !can_reach_network(ui))
         return;
-    pvxui_set_output(ui.audio, ui.handfree ? audio_output::speaker : audio_output::handset);
+    route_sound(ui, ui.handfree ? audio_output::speaker : audio_output::handset);
     if (!ui.offhook)
         pvxctrl_write(ui, ui.handfree ? "hd" : "hu");
     show_in_use(ui, ui.handfree);
@@ -127,7 +128,7 @@ void hf_timeout(pvxui& ui)
 {
     if (ui.handfree)
         return;
-    pvxui_set_output(ui.audio, audio_output::handset);
+    route_sound(ui, audio_output::handset);
     hand_up(ui);
 }
 
@@ -143,7 +144,7 @@ void use_speaker_if_on_hook(pvxui& ui)
 {
     if (ui.in_use())
         return;
-    pvxui_set_output(ui.audio, audio_output::speaker);
+    route_sound(ui, audio_output::speaker);
     ui.handfree = true;
 }
 

@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "common/syscfg.h"
 #include "common/text.h"
+#include "phone/input_limits.h"
 #include "runtime/log.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace pvx::ui {
 namespace {
 
 constexpr std::size_t max_level_text = 15;
-constexpr std::size_t max_caller_text = 127;
 constexpr std::size_t max_memdial_line = 79;
 constexpr std::size_t max_memdial_file = 65536;
 
@@ -25,27 +25,18 @@ void run_record_tool(std::vector<std::string> arguments)
         logsyserr();
 }
 
-std::string cut(std::string text, std::size_t most)
-{
-    if (text.size() > most) {
-        dlog("text cut to %d characters", most);
-        text.resize(most);
-    }
-    return text;
-}
-
 std::string caller_part(std::string_view text)
 {
     std::string part(text);
     std::erase(part, ')');
-    return cut(std::move(part), max_caller_text);
+    return bounded(part, max_number_length);
 }
 
 } // namespace
 
 std::string get_memorydial_record(std::string_view key)
 {
-    return cut(syscfg_text(key), max_level_text);
+    return bounded(syscfg_text(key), max_level_text);
 }
 
 void write_memorydial_record(std::string_view key, std::string_view value)

@@ -8,6 +8,9 @@
 
 namespace pvx::ui {
 
+/// What the text display gets while no contrast is stored.
+constexpr int default_text_lcd_contrast = 3;
+
 /// The stored text of a level; empty when there is none.
 std::string get_memorydial_record(std::string_view key);
 

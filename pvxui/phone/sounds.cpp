@@ -27,7 +27,7 @@ std::string ring_file(std::string_view pattern)
 
 void play_ring(pvxui& ui, std::string_view file)
 {
-    pvxui_set_output(ui.audio, audio_output::ring);
+    route_sound(ui, audio_output::ring);
     ui.audio.ringing = true;
     ui.audio->play_music(file);
 }
@@ -48,7 +48,47 @@ void ring_for_call(pvxui& ui, std::string_view pattern)
     blink_inuse_led(ui, ring_blink_period);
 }
 
+/// Whether the change of port has made the backend forget a mute.
+bool set_output_drops_mute(pvxui& ui, audio_output output)
+{
+    const bool was_muted = ui.audio.user_mute;
+    pvxui_set_output(ui.audio, output);
+    return was_muted && !ui.audio.user_mute;
+}
+
+/// The phone's own reminder must not open the microphone to a call that nobody has taken yet.
+void route_reminder(pvxui& ui, audio_output output)
+{
+    if (set_output_drops_mute(ui, output))
+        mute_unattended_call(ui);
+}
+
 } // namespace
+
+void route_sound(pvxui& ui, audio_output output)
+{
+    if (set_output_drops_mute(ui, output))
+        set_user_mute(ui, false);
+}
+
+void set_user_mute(pvxui& ui, bool on)
+{
+    ui.audio.user_mute = on;
+    ui.icons.mute_icon(on, ui.status.hold_blink);
+    ui.audio->mute(on ? mute_mode::microphone : mute_mode::off);
+}
+
+void mute_off(pvxui& ui)
+{
+    if (ui.audio.user_mute)
+        set_user_mute(ui, false);
+}
+
+void mute_unattended_call(pvxui& ui)
+{
+    ui.audio.user_mute = true;
+    ui.audio->mute(mute_mode::microphone);
+}
 
 void restart_tone(pvxui& ui, tone which)
 {
@@ -70,7 +110,8 @@ void handle_rg_info(pvxui& ui, std::string_view pattern)
         ui.audio.ring_level = 0;
     } else if (pattern == "cal") {
         if (const auto level = getsyscfg("ring"))
-            ui.audio.ring_level = static_cast<int>(to_unsigned(*level));
+            ui.audio.ring_level =
+                static_cast<int>(std::min<std::uint32_t>(to_unsigned(*level), max_volume));
         play_ring(ui, get_default_ring());
     } else {
         ring_for_call(ui, pattern);
@@ -86,7 +127,7 @@ void stop_signals(pvxui& ui)
     ui.audio.ringing = false;
     show_handfree(ui);
     save_changed_levels(ui);
-    pvxui_set_output(ui.audio, ui.handfree ? audio_output::speaker : audio_output::handset);
+    route_sound(ui, ui.handfree ? audio_output::speaker : audio_output::handset);
     ui.audio->clear_dtmf_buf();
     restore_inuse_led(ui);
 }
@@ -111,7 +152,7 @@ void scri_tone_time_out(pvxui& ui)
 
 void idle_gen_indication_tone(pvxui& ui)
 {
-    pvxui_set_output(ui.audio, audio_output::speaker);
+    route_reminder(ui, audio_output::speaker);
     restart_tone(ui, tone::indication);
     start_timer(ui.indication.idle_indication_timer);
 }
@@ -122,7 +163,7 @@ void stop_idle_indication_tone(pvxui& ui)
     stop_timer(ui.indication.idle_indication_timer);
     ui.audio->play_tone(tone::silence);
     if (!ui.handfree)
-        pvxui_set_output(ui.audio, audio_output::handset);
+        route_reminder(ui, audio_output::handset);
 }
 
 void play_key_feedback(pvxui& ui, char key)

@@ -1,10 +1,20 @@
 // What the phone sounds of its own accord or on call control's word: rings, progress tones, and
-// the short tones that draw attention to a status text.
+// the short tones that draw attention to a status text. Also where they sound, and the mute.
 #pragma once
 
 #include "phone/pvxui.h"
 
 namespace pvx::ui {
+
+/// A DSP ends the mute when it changes port; the microphone and its indicator then follow.
+void route_sound(pvxui& ui, audio_output output);
+
+/// The microphone and its indicator.
+void set_user_mute(pvxui& ui, bool on);
+void mute_off(pvxui& ui);
+
+/// A held call has come back to a phone at rest, and must not hear the room.
+void mute_unattended_call(pvxui& ui);
 
 /// Plays the tone from its beginning, even when it is the one that sounds.
 void restart_tone(pvxui& ui, tone which);

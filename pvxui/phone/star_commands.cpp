@@ -93,17 +93,6 @@ std::string httpc_get_num(std::string_view url)
     return std::string(split_once(body, '\n').before);
 }
 
-/// A caller chooses the number that the call lists keep, and must not choose a command with it.
-std::string last_number(std::string_view url)
-{
-    std::string number = httpc_get_num(url);
-    if (reads_as_command(number)) {
-        dlog("\"%s\" cannot be dialled", number);
-        number.clear();
-    }
-    return number;
-}
-
 /// Four numbers from 0 to 255 with a star between them, in their usual notation.
 std::optional<std::string> parse_typed_address(std::string_view keys)
 {
@@ -148,17 +137,17 @@ void pvxui_get_phone_num(pvxui& ui, std::string_view)
 
 void pvxui_get_last_num(pvxui& ui, std::string_view url)
 {
-    show_number(ui, last_number(url));
+    show_number(ui, httpc_get_num(url));
 }
 
 void pvxui_dial_last_num(pvxui& ui, std::string_view url)
 {
-    ui.star.http_num = last_number(url);
+    ui.star.http_num = httpc_get_num(url);
     open_audio(ui.audio);
     pvxui_dial(ui, ui.star.http_num);
 }
 
-void send_to_pvx(pvxui& ui, std::string_view command)
+void start_command_send_to_pvx(pvxui& ui, std::string_view command)
 {
     pvxctrl_write(ui, command);
     ui.star.calling_key_buf.clear();
@@ -245,7 +234,7 @@ bool set_ipaddr_in_idle_state(pvxui& ui)
     return enter_address(ui, keys);
 }
 
-void ask_phonebook_index(pvxui& ui, std::string_view)
+void start_cmd_get_phonebook_num(pvxui& ui, std::string_view)
 {
     open_entry(ui, entry_kind::phonebook_index);
     syscfg_save();

@@ -12,7 +12,7 @@ void pvxui_get_phone_num(pvxui& ui, std::string_view);
 void pvxui_get_last_num(pvxui& ui, std::string_view url);
 
 void pvxui_dial_last_num(pvxui& ui, std::string_view url);
-void send_to_pvx(pvxui& ui, std::string_view command);
+void start_command_send_to_pvx(pvxui& ui, std::string_view command);
 
 // The value is "1" or "0".
 void set_do_not_disturb(pvxui& ui, std::string_view value);
@@ -34,7 +34,7 @@ bool enter_address(pvxui& ui, std::string_view keys);
 bool set_ipaddr_in_idle_state(pvxui& ui);
 
 /// The next entry is a position in the phone book.
-void ask_phonebook_index(pvxui& ui, std::string_view);
+void start_cmd_get_phonebook_num(pvxui& ui, std::string_view);
 bool dial_phonebook_entry(pvxui& ui, std::string_view keys);
 
 } // namespace pvx::ui

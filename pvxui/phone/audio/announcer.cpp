@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <sched.h>
 
 namespace pvx::ui {
 namespace {
@@ -19,6 +20,8 @@ constexpr std::size_t max_digits = 127;
 constexpr auto stream_start_time = 200ms;
 constexpr auto batch_interval = 40ms;
 constexpr int frames_per_batch = 8;
+constexpr auto frame_interval = batch_interval / frames_per_batch;
+constexpr int real_time_priority = 80;
 
 constexpr std::size_t frame_header_size = 6;
 constexpr std::uint8_t words_per_frame = 20;
@@ -42,7 +45,7 @@ frame make_frame(std::uint16_t frames_before, byte_view sound)
 } // namespace
 
 announcer::announcer(std::function<void()> on_end)
-    : pace_([this] { return dsp_play_ring(); }, std::move(on_end))
+    : pace_([this] { return itimer_dsp_play_ring(); }, std::move(on_end))
 {
 }
 
@@ -67,7 +70,7 @@ bool announcer::start(std::string_view text)
         return false;
 
     sleep_for(stream_start_time);
-    dsp_play_ring(); // before the timer starts, so that the two cannot meet
+    itimer_dsp_play_ring(); // before the timer starts, so that the two cannot meet
     start_itimer(pace_, batch_interval, batch_interval);
     return true;
 }
@@ -106,22 +109,42 @@ bool announcer::load_digit(char character)
 }
 
 /// Sends one batch; false when there is no more to send. Runs in the signal handler.
+bool announcer::itimer_dsp_play_ring()
+{
+    for (int sent = 0; sent < frames_per_batch && dsp_play_ring();)
+        ++sent;
+    return write_error_ == 0 && position_ < playlist_.size();
+}
+
+/// Sends one frame. When the DSP is behind, the same frame goes first next time.
 bool announcer::dsp_play_ring()
 {
-    for (int i = 0; i < frames_per_batch && position_ < playlist_.size(); ++i) {
-        byte_view& rest = playlist_[position_];
-        if (stream_.write(make_frame(frames_sent_, rest)) < 0) {
-            if (errno == EAGAIN)
-                return true; // the DSP is behind: the same frame goes first next time
+    if (position_ == playlist_.size())
+        return false;
+    byte_view& rest = playlist_[position_];
+    if (stream_.write(make_frame(frames_sent_, rest)) < 0) {
+        if (errno != EAGAIN)
             write_error_ = errno;
-            return false;
-        }
-        ++frames_sent_;
-        rest = rest.subspan(std::min(rest.size(), bytes_per_frame));
-        if (rest.empty())
-            ++position_;
+        return false;
     }
-    return position_ < playlist_.size();
+    ++frames_sent_;
+    rest = rest.subspan(std::min(rest.size(), bytes_per_frame));
+    if (rest.empty())
+        ++position_;
+    return true;
+}
+
+void announcer::play_ring_process()
+{
+    stop_itimer(pace_);
+    const sched_param priority{.sched_priority = real_time_priority};
+    if (::sched_setscheduler(0, SCHED_RR, &priority) < 0)
+        logsyserr();
+    print("play ring process started\n");
+    for (;;) {
+        dsp_play_ring();
+        sleep_for(frame_interval);
+    }
 }
 
 } // namespace pvx::ui

@@ -23,6 +23,10 @@ public:
 
     bool announcing() const { return static_cast<bool>(stream_); }
 
+    /// In place of the timer, for a process that does nothing else: paces the frames itself, at
+    /// real-time priority.
+    [[noreturn]] void play_ring_process();
+
 private:
     device stream_;
     std::map<char, std::string> sounds_;
@@ -36,6 +40,7 @@ private:
     itimer pace_;
 
     bool load_digit(char character);
+    bool itimer_dsp_play_ring();
     bool dsp_play_ring();
 };
 

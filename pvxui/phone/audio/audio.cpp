@@ -75,14 +75,15 @@ void setvolume(audio& au, audio_output output)
 
 void get_settings(audio& au)
 {
-    // A level that was never stored sounds as the default, so that is also what is later saved.
+    // A level that was never stored acts as its default, so that is also what is later saved.
+    const bool text_lcd = au.hardware.lcd_type == lcd_kind::type3;
     au.speaker_level = stored_level("speaker", default_volume);
     au.handset_level = stored_level("handset", default_volume);
     au.ring_level = stored_level("ring", 1);
-    au.gray = stored_level("gray", 0, max_stored_gray);
+    au.gray = stored_level("gray", text_lcd ? default_text_lcd_contrast : 0, max_stored_gray);
 
     au.icons.ring_vol_icon(au.ring_level);
-    if (au.hardware.lcd_type != lcd_kind::type3)
+    if (!text_lcd)
         au->set_contrast(au.gray);
 }
 

@@ -34,6 +34,7 @@ constexpr std::uint32_t speaker_echo_mode = 64;
 constexpr std::uint8_t tone_complete = 0xE6;
 
 constexpr std::size_t max_queued_keys = 128;
+constexpr auto key_step_time = 100ms;
 constexpr int front_end_attempts = 11;
 constexpr auto front_end_retry_time = 100ms;
 constexpr auto echo_canceller_start_time = 60ms;
@@ -48,7 +49,12 @@ std::unique_ptr<audio_ops> dsp_init(audio& owner, duration player_patience)
     return backend;
 }
 
-dsp_ops::dsp_ops(audio& owner) : audio_(owner), announcer_([this] { stop_music(); }) {}
+dsp_ops::dsp_ops(audio& owner)
+    : dtmf_mute_timer{key_step_time, [this] { gen_first_dtmf(); }, "audio_dtmf_mute_timeout"},
+      dtmf_unmute_timer{key_step_time, [this] { unmute_after_dtmf(); }, "audio_dtmf_unmute"},
+      audio_(owner), announcer_([this] { stop_music(); })
+{
+}
 
 bool dsp_ops::open(duration player_patience)
 {
@@ -171,7 +177,18 @@ void dsp_ops::on_tone_complete(std::uint16_t message)
         if (dsp_gen_dtmf(key))
             return;
     }
-    // The driver mutes the microphone while it plays a key.
+    unmute_after_dtmf();
+}
+
+void dsp_ops::gen_first_dtmf()
+{
+    if (!dtmf_queue_.empty())
+        dsp_gen_dtmf(dtmf_queue_.front());
+}
+
+/// The driver mutes the microphone while it plays a key.
+void dsp_ops::unmute_after_dtmf()
+{
     if (!audio_.user_mute)
         mute(mute_mode::off);
 }
@@ -185,12 +202,17 @@ void dsp_ops::mute(mute_mode mode)
 
 void dsp_ops::set_gain(int level)
 {
-    if (last_gain_ == std::pair(port_, level))
-        return;
+    if (last_gain_ != std::pair(port_, level))
+        dsp_set_port1(level);
+}
+
+bool dsp_ops::dsp_set_port1(int level)
+{
     dlog("set gain: %d", level);
     last_gain_.reset();
     if (ask(request::gain, level))
         last_gain_ = {port_, level};
+    return last_gain_.has_value();
 }
 
 void dsp_ops::set_contrast(int level)

@@ -28,6 +28,14 @@ public:
     /// The plain switch of older drivers, which keep no echo filter across it.
     bool dsp_set_port1(audio_port port);
 
+    /// The gain for such a driver, sent whether or not it has changed.
+    bool dsp_set_port1(int level);
+
+    // For a driver that does not report the end of a key: one plays the first key that waits, and
+    // the other opens the microphone again.
+    timer dtmf_mute_timer;
+    timer dtmf_unmute_timer;
+
 private:
     audio& audio_;
     mpd player_;
@@ -49,6 +57,8 @@ private:
     bool dsp_gen_dtmf(char key);
     void dspctl_callback(sock_flags flags);
     void on_tone_complete(std::uint16_t message);
+    void gen_first_dtmf();
+    void unmute_after_dtmf();
     bool switch_front_end();
     void set_echo_mode();
     void set_voice_gain();

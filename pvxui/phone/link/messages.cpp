@@ -106,8 +106,7 @@ void on_dial(pvxui& ui, const message&)
 {
     open_audio(ui.audio);
     ui.leds.turn_on_backlight(30s);
-    if (std::exchange(ui.audio.user_mute, false))
-        ui.audio->mute(mute_mode::off);
+    mute_off(ui);
     if (!timer_is_armed(ui.dial.app_dial_timer))
         ui_client_emit_event(ui, "OnDialOut");
 }
@@ -139,8 +138,7 @@ void on_callstate(pvxui& ui, const message& m)
 
 void on_held_call_returned(pvxui& ui, const message&)
 {
-    ui.audio.user_mute = true;
-    ui.audio->mute(mute_mode::microphone);
+    mute_unattended_call(ui);
 }
 
 void on_outband_dtmf(pvxui& ui, const message& m)
@@ -153,6 +151,7 @@ void on_idle(pvxui& ui, const message&)
     setsyscfg("RING_SELECT_DISABLE", "0");
     open_audio(ui.audio);
     ui.audio.ringing = false;
+    mute_off(ui); // a held call that came back may have ended without being taken
     show_handfree(ui);
     ui.status.status_text.clear();
     ui.star.idle_key_buf.clear();
@@ -186,7 +185,7 @@ void on_unregistered(pvxui& ui, const message&)
 
     // This is also the first word of a call control that has started anew, and will never say that
     // the call of its predecessor is over.
-    if (ui.audio.ringing)
+    if (ui.audio.ringing || ui.state_name == in_calling_state.name)
         stop_signals(ui);
     change_channel(ui, display_channel::main);
     enter_state(ui, idle_state, 0s);

@@ -21,6 +21,12 @@ constexpr std::string_view command_words[] = {"hd",   "hu",       "hf",     "ssa
                                               "ced",  "DISPATCH", "MSG",    "NTF",   "DND",
                                               "RPID", "HW",       "mdebug", "PNUM"};
 
+bool reads_as_command(std::string_view number)
+{
+    return std::ranges::any_of(command_words,
+                               [&](std::string_view word) { return number.starts_with(word); });
+}
+
 /// A national or international number as the gateway wants it: from the country code on.
 std::string prefix_conver(std::string_view number)
 {
@@ -97,17 +103,18 @@ bool pvxctrl_write(pvxui& ui, std::string_view text)
 bool pvxctrl_write_dial_digit(pvxui& ui, std::string_view number)
 {
     std::string text = bounded(dial_string(ui.options, number), max_dial_string_length);
+
+    // Callers choose the numbers in the call lists, and must not choose a command with one. This is
+    // the place to look, since the dial plan and the mode may have taken leading digits off.
+    if (reads_as_command(text)) {
+        dlog("\"%s\" cannot be dialled", text);
+        return false;
+    }
     if (take_hide_caller_id(ui.options))
         text.insert(0, "_");
     else if (ui.options.endpoint_mode == dialling_mode::as_typed)
         text += '\0';
     return pvxctrl_write(ui, text);
-}
-
-bool reads_as_command(std::string_view number)
-{
-    return std::ranges::any_of(command_words,
-                               [&](std::string_view word) { return number.starts_with(word); });
 }
 
 void hand_up(pvxui& ui)

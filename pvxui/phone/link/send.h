@@ -9,10 +9,8 @@ namespace pvx::ui {
 bool pvxctrl_write(pvxui& ui, std::string_view text);
 
 /// Sends the number in the form of the dialling mode, marked when the caller ID is to be hidden.
+/// One that call control would take for a command is refused.
 bool pvxctrl_write_dial_digit(pvxui& ui, std::string_view number);
-
-/// Whether call control would take this number for one of its commands.
-bool reads_as_command(std::string_view number);
 
 /// Hangs up.
 void hand_up(pvxui& ui);

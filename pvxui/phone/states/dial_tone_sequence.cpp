@@ -33,14 +33,18 @@ void begin_step(dial_state& dial, int step)
     start_timer(dial.dial_state_tone_timer);
 }
 
+void start_dial_state_tone(pvxui& ui)
+{
+    stop_timer(ui.dial.input_timer);
+    begin_step(ui.dial, 1);
+}
+
 } // namespace
 
 void on_dial_tone_in_dial_state(pvxui& ui)
 {
-    if (!syscfg_flag("UI_OPMODE"))
-        return;
-    stop_timer(ui.dial.input_timer);
-    begin_step(ui.dial, 1);
+    if (syscfg_flag("UI_OPMODE"))
+        start_dial_state_tone(ui);
 }
 
 void dial_state_tone_timeout(pvxui& ui)

@@ -7,6 +7,7 @@
 #include "phone/link/send.h"
 #include "phone/screen.h"
 #include "phone/settings.h"
+#include "phone/sounds.h"
 #include "phone/star_codes.h"
 #include "phone/states/awaiting_input.h"
 #include "phone/states/dial_tone_sequence.h"
@@ -64,15 +65,9 @@ std::optional<std::string> apply_dial_plan(pvxui& ui, const std::string& number)
     return dial_plan_matching(number, get_prefix());
 }
 
-bool send_number(pvxui& ui, const std::string& number)
+void begin_outgoing_call(pvxui& ui, const std::string& number)
 {
     ui.dial.no_dial_tone = false;
-    if (!pvxctrl_write_dial_digit(ui, number)) {
-        logfail();
-        pvxui_clear_call(ui);
-        return false;
-    }
-
     ui.call.call_id = number;
     if (ui.has_text_lcd()) {
         const std::string line = number_line(number);
@@ -81,7 +76,6 @@ bool send_number(pvxui& ui, const std::string& number)
     }
     drop_prefix(ui);
     enter_state(ui, in_calling_state, no_timeout);
-    return true;
 }
 
 } // namespace
@@ -123,23 +117,28 @@ bool pvxui_dial(pvxui& ui, std::string_view number)
     stop_timer(ui.dial.input_timer);
     change_channel(ui, display_channel::call);
     ui.handfree = ui.handfree || !ui.offhook;
-    pvxui_set_output(ui.audio, ui.handfree ? audio_output::speaker : audio_output::handset);
+    route_sound(ui, ui.handfree ? audio_output::speaker : audio_output::handset);
     ui.audio->play_tone(tone::silence);
     stop_dial_state_tone_timer(ui);
 
-    if (const auto hot_line = hot_line_number()) {
-        ui.dial.last_dial_num = *hot_line;
-        return send_number(ui, *hot_line);
-    }
-    if (asks_for_redial(number)) {
+    const auto hot_line = hot_line_number();
+    if (!hot_line && asks_for_redial(number)) {
         offer_last_number(ui);
         return true;
     }
 
-    ui.dial.last_dial_num = with_pending_prefix(ui.dial, number);
-    if (const auto rewritten = apply_dial_plan(ui, ui.dial.last_dial_num))
-        return send_number(ui, *rewritten);
-    pvxui_to_release_call_state(ui);
+    ui.dial.last_dial_num = hot_line ? *hot_line : with_pending_prefix(ui.dial, number);
+    const auto text = hot_line ? hot_line : apply_dial_plan(ui, ui.dial.last_dial_num);
+    if (!text) {
+        pvxui_to_release_call_state(ui);
+        return true;
+    }
+    if (!pvxctrl_write_dial_digit(ui, *text)) {
+        logfail();
+        pvxui_clear_call(ui);
+        return false;
+    }
+    begin_outgoing_call(ui, *text);
     return true;
 }
 

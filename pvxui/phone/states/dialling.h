@@ -12,7 +12,7 @@ void pvxui_start_dial(pvxui& ui);
 void open_number_input(pvxui& ui, std::string_view keys);
 
 /// Sends the number, after the hot line, a pending prefix and the dial plan have had their say. No
-/// number, or Enter or '#' alone, offers the last number again. False when nobody could be told.
+/// number, or Enter or '#' alone, offers the last number again. False when it could not be sent.
 bool pvxui_dial(pvxui& ui, std::string_view number);
 
 /// The same for typed keys, which may begin with a star code that has already run.

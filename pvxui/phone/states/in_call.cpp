@@ -92,13 +92,6 @@ void draw_text_call_screen(pvxui& ui, std::string_view call_time)
         ui_client_display(ui, word_line(call_time));
 }
 
-void set_user_mute(pvxui& ui, bool on)
-{
-    ui.audio.user_mute = on;
-    ui.icons.mute_icon(on, ui.status.hold_blink);
-    ui.audio->mute(on ? mute_mode::microphone : mute_mode::off);
-}
-
 void signal_key(pvxui& ui, std::string_view key)
 {
     if (syscfg_flag("INBAND_DTMF") && !ui.call.outband_dtmf) {
@@ -120,7 +113,7 @@ int pvxui_handle_incoming_call(pvxui& ui, std::string_view, std::string_view dat
 
     call_info caller = get_callinfo(data);
     print(" pvxui->num = [%s] ; pvxui->name = [%s] ; \n ", caller.num, caller.name);
-    if (const auto name = get_name_by_num(caller.num)) {
+    if (const auto name = get_name_by_num(caller.num); name && !name->empty()) {
         caller.name = *name;
         print("pbname = [%s]; \n ", caller.name);
     }
@@ -196,12 +189,6 @@ int pvxui_send_key(pvxui& ui, std::string_view, std::string_view key)
 void mutekey_pressed(pvxui& ui)
 {
     set_user_mute(ui, !ui.audio.user_mute);
-}
-
-void mute_off(pvxui& ui)
-{
-    if (ui.audio.user_mute)
-        set_user_mute(ui, false);
 }
 
 } // namespace pvx::ui

@@ -26,6 +26,5 @@ int dtmf_key_press(pvxui& ui, std::string_view event, std::string_view key);
 int pvxui_send_key(pvxui& ui, std::string_view event, std::string_view key);
 
 void mutekey_pressed(pvxui& ui);
-void mute_off(pvxui& ui);
 
 } // namespace pvx::ui

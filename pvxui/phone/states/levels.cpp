@@ -18,7 +18,6 @@ enum class step { down = -1, up = 1 };
 
 constexpr char full_block = '\xFF';
 constexpr seconds adjusting_time = 2s;
-constexpr std::string_view default_text_lcd_contrast = "3";
 
 step step_of(std::string_view key, char lowering_key)
 {
@@ -174,15 +173,16 @@ void contrast_esc(pvxui& ui)
 
 void init_lcd_contrast(pvxui& ui)
 {
-    const std::string level = bounded(stored_contrast(), max_short_text_length);
+    std::string level = stored_contrast();
     apply_contrast(ui, static_cast<int>(to_unsigned(level)));
     if (!ui.has_text_lcd())
         return;
-    ui_client_set_lcd_contrast(ui, level.empty() ? default_text_lcd_contrast : level);
     if (level.empty()) {
-        setsyscfg("LCD_CONTRAST", default_text_lcd_contrast);
+        level = std::to_string(default_text_lcd_contrast);
+        setsyscfg("LCD_CONTRAST", level);
         syscfg_save();
     }
+    ui_client_set_lcd_contrast(ui, level);
 }
 
 void save_changed_levels(pvxui& ui)

@@ -1,5 +1,6 @@
 #include "phone/states/programmable_keys.h"
 
+#include "common/console.h"
 #include "common/syscfg.h"
 #include "phone/input_limits.h"
 #include "phone/link/send.h"
@@ -113,6 +114,8 @@ bool run_programmed_key(pvxui& ui, key_situation situation, std::string_view eve
         return false;
 
     const std::string mode = key->setting("REDEFINE_MODE");
+    if (situation == key_situation::dialling)
+        print("tmp = [%s] \n ", mode);
     if (situation == key_situation::calling) {
         const bool has_mode = mode == "PREFIX" || mode == "SPEED_DIAL" || mode == "CALLING_FUN";
         if (has_mode || key->kind == key_kind::any_value)

@@ -2,8 +2,8 @@
 
 #include "phone/link/send.h"
 #include "phone/screen.h"
+#include "phone/sounds.h"
 #include "phone/states/dial_tone_sequence.h"
-#include "phone/states/in_call.h"
 #include "phone/states/levels.h"
 #include "phone/states/programmable_keys.h"
 #include "phone/states/states.h"
@@ -27,11 +27,8 @@ void end_sound(pvxui& ui)
     ui.audio->play_tone(tone::silence);
     ui.audio->enable_dtmf(false);
     save_changed_levels(ui);
-
-    // Before the change of port, which forgets that the user has muted and leaves the microphone
-    // and its indicator as they are.
     mute_off(ui);
-    pvxui_set_output(ui.audio, audio_output::handset);
+    route_sound(ui, audio_output::handset);
     ui.icons.speaker_icon(false, ui.audio.ringing);
     ui.handfree = false;
     ui.audio->setfm(1);

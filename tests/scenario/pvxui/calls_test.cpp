@@ -2,6 +2,7 @@
 
 #include "common/syscfg.h"
 #include "phone/phone_book.h"
+#include "phone/states/release.h"
 #include "tests/scenario/pvxui/support/scenario.h"
 
 namespace pvx::test {
@@ -172,6 +173,48 @@ TEST_F(Calls, KeysGoInBandUntilTheOtherPartyWantsThemSignalled)
     EXPECT_THAT(sent(), ElementsAre("2", ":enter", "hf"));
 }
 
+TEST_F(Calls, WhatEndsTheMuteAlsoOpensTheMicrophoneAndClearsTheIndicator)
+{
+    const std::function<void()> endings[] = {
+        [this] { press(key::speaker); },
+        [this] { tell({"dial"}); },
+    };
+    for (const auto& end_mute : endings) {
+        start();
+        connect_call();
+        press(key::mute);
+        end_mute();
+        EXPECT_EQ(devices.dsp.last(dsp_request::mute), 0U);
+        devices.gpio.take_requests();
+        clock.advance(1s);
+        EXPECT_THAT(devices.gpio.values(pin::hold_led), IsEmpty());
+    }
+}
+
+TEST_F(Calls, AHeldCallThatComesBackIsMutedUntilItIsTakenOrEnds)
+{
+    for (const char* ending : {"dial", "idle"}) {
+        start();
+        tell({"SCRI PICK UP TO RECONNECT 200", "lchold"});
+        clock.advance(4s); // the reminder has sounded on the loudspeaker
+        EXPECT_THAT(devices.dsp.values(dsp_request::mute),
+                    AllOf(Not(IsEmpty()), testing::Each(1U)));
+        tell({ending});
+        EXPECT_EQ(devices.dsp.last(dsp_request::mute), 0U) << ending;
+    }
+}
+
+TEST_F(Calls, AReleasedCallWaitsForTheHandsetButNotForEver)
+{
+    start();
+    connect_call();
+    ui::pvxui_call_released(phone());
+    clock.advance(9s);
+    EXPECT_THAT(sent(), IsEmpty());
+    clock.advance(1s);
+    EXPECT_THAT(sent(), ElementsAre("hu"));
+}
+
 TEST_F(Calls, TheSecondsFollowTheLastComma)
 {
     start();
@@ -209,13 +252,16 @@ TEST_F(Calls, ACallTakenBackWhileDiallingOutlivesTheDiallingTimers)
     }
 }
 
-TEST_F(Calls, ARestartOfCallControlEndsTheRingAndTheCallsScreen)
+TEST_F(Calls, ARestartOfCallControlEndsTheCallsSoundAndScreen)
 {
-    start();
-    tell({"ci(200,Bob)", "rg1", "RSIP"});
-    EXPECT_EQ(devices.player.playing(), "");
-    EXPECT_EQ(display.connections(), 1U);
-    EXPECT_THAT(display.text(), HasSubstr("CONNECTING SERVER"));
+    for (const char* sound : {"rg1", "music", "wt"}) {
+        start();
+        tell({"ci(200,Bob)", sound, "RSIP"});
+        EXPECT_EQ(devices.player.playing(), "") << sound;
+        EXPECT_EQ(tone(), tones::silence) << sound;
+        EXPECT_EQ(display.connections(), 1U);
+        EXPECT_THAT(display.text(), HasSubstr("CONNECTING SERVER"));
+    }
 }
 
 TEST_F(Calls, DoNotDisturbRefusesAndASilentRingerOnlyShows)

@@ -234,13 +234,14 @@ TEST_F(Levels, TheContrastStopsAtTheModelsLimitAndIsSavedAfterTwoSeconds)
     EXPECT_EQ(devices.glcd.last(83), 4U);
 }
 
-TEST_F(Levels, TheTextDisplaySetsTheRingInIdle)
+TEST_F(Levels, TheTextDisplaySetsTheRingInIdleAndKeepsItsContrast)
 {
     start({"LCD=3", "ring=2"});
     press(std::string{key::right, key::up});
     EXPECT_EQ(display.text(), "ALPHABET:RING: ****");
     press(key::escape);
     EXPECT_EQ(saved("ring"), "3");
+    EXPECT_EQ(saved("gray"), "3") << "the next start sends it to the display";
 }
 
 } // namespace

@@ -73,6 +73,15 @@ TEST_F(Link, TheHoldIndicatorFollowsCallControl)
     EXPECT_FALSE(devices.lit(pin::hold_led));
 }
 
+TEST_F(Link, TheWebServerCanBeAskedForAName)
+{
+    web.answer("/name.cgi", "HTTP/1.0 200 OK\n\nBob Smith  \nsecond line");
+    EXPECT_EQ(ui::phonebook_get_name_by_number("/name.cgi", "+200"), "Bob Smith");
+    EXPECT_EQ(web.requests().back().body, "number=%2B200");
+    web.stop();
+    EXPECT_EQ(ui::phonebook_get_name_by_number("/name.cgi", "200"), std::nullopt);
+}
+
 struct CallRecords : UiScenario {
     std::string posted(std::string_view message)
     {

@@ -111,7 +111,14 @@ TEST_F(StarCodes, ACallersNumberCannotBecomeACommand)
     dial_with();
     press("*52");
     EXPECT_THAT(web.take_requests(), SizeIs(1));
-    EXPECT_THAT(sent(), IsEmpty());
+    EXPECT_THAT(sent(), ElementsAre("hu"));
+
+    // Nor by way of a call list's page, or once its leading digits are gone.
+    for (const char* setting : {"ENDPOINT_MODE=AS_DEFAULT_VOICE_GW", "DIAL_PLAN=00:-00"}) {
+        start({setting});
+        write_to_pipe("D00:logout\n");
+        EXPECT_THAT(sent(), ElementsAre("hd", "hu")) << setting;
+    }
 }
 
 TEST_F(StarCodes, DialAPositionOfThePhoneBook)
