@@ -137,6 +137,18 @@ TEST_F(Registration, UnansweredInviteMakesTheAccountRegisterAgain)
     EXPECT_TRUE(peer.has("REGISTER"));
 }
 
+TEST_F(Registration, AccountThatNeverRegistersOutlastsAnUnansweredInvite)
+{
+    add_account(2, "101", peer);
+    store["SIP_CONTACT2_EXPIRED"] = "0";
+    start({"--syscfg", "--mul-svr"});
+    place_call();
+    clock.advance(33s);
+    ui.hang_up();
+    EXPECT_THAT(peer.requests("REGISTER"), IsEmpty());
+    connect_outgoing("300");
+}
+
 TEST_F(Registration, BackupServerStandsInUntilTheFirstIsBack)
 {
     scripted_peer& backup = add_peer();

@@ -238,6 +238,21 @@ TEST_F(RequestForms, ChallengedRequestsAreRepeatedAsTheyWere)
     EXPECT_FALSE(call.has("BYE"));
 }
 
+TEST_F(RequestForms, BothByesOfAConferenceAnswerTheirChallenges)
+{
+    start();
+    peer.automatic.erase("BYE");
+    peer_call calls[] = {connect_outgoing(), peer.invite()};
+    ui.send("hf");
+    ui.send(":conf");
+    ui.hang_up();
+    for (peer_call& call : calls) {
+        const sip_text bye = call.take("BYE");
+        peer.respond(bye, 407, proxy_challenge);
+        expect_repeat(call.take("BYE"), bye);
+    }
+}
+
 TEST_F(RequestForms, ChallengedInviteToATransferTargetKeepsItsReplaces)
 {
     start();
