@@ -54,19 +54,19 @@ void mg_trans_recv(line& ln)
         mg_trans_error(ln);
 }
 
-timer_result line_connect_mg_timer(line& ln)
+bool connect_gateway(line& ln)
 {
     unique_fd watch = create_mg_socket(ln.mg_addr);
     if (!watch) {
         log_info("mg connect error!");
-        return timer_result::again;
+        return false;
     }
 
     ln.mgcli.reset(); // the gateway should not see two clients of one line
     ln.mgcli = create_mgcli(ln.mg_addr);
     if (!ln.mgcli) {
         log_info("mg client create error!");
-        return timer_result::again;
+        return false;
     }
     line_media_init(ln);
 
@@ -74,6 +74,20 @@ timer_result line_connect_mg_timer(line& ln)
     ksock_register(app_of(ln).sockets, ln.mg_fd.get(),
                    {.receive = [&ln](ksock&) { mg_trans_recv(ln); },
                     .error = [&ln](ksock&) { mg_trans_error(ln); }});
+    return true;
+}
+
+timer_result line_connect_mg_timer(line& ln)
+{
+    const instant begun = monotonic_now();
+    if (connect_gateway(ln))
+        return timer_result::done;
+
+    // A gateway that accepts and never answers blocks the loop for a whole time-out. The pause
+    // leaves the SIP side most of the time, even when this happens on every line.
+    const auto blocked = duration_cast<milliseconds>(monotonic_now() - begun);
+    const auto lines = std::ssize(phone_lines(phone_of(ln)));
+    ktimer_set(timers_of(ln), reconnect_interval + 2 * lines * blocked, line_connect_mg_timer, ln);
     return timer_result::done;
 }
 

@@ -104,6 +104,19 @@ TEST_F(LineLinks, ConsoleTakesLinesInPiecesAndKeepsPrintingAfterItsInputHasEnded
                 HasSubstr("\033[1;36mdisplay VACANT NUMBER\n\033[0m"));
 }
 
+TEST_F(LineLinks, GatewaysThatAcceptAndNeverAnswerDoNotStopTheSipSide)
+{
+    gateway.stalled = add_line().gateway.stalled = true;
+    start({"--syscfg"});
+    clock.advance(30s);
+    EXPECT_EQ(peer.request("OPTIONS").final_status(), 200);
+    EXPECT_LT(clock.elapsed(), 45s);
+
+    gateway.stalled = false;
+    clock.advance(12s);
+    EXPECT_EQ(connect_incoming().final_status(), 200);
+}
+
 TEST_F(LineLinks, GatewayIsSoughtEverySecondAndItsNewCodecsAreOffered)
 {
     start();

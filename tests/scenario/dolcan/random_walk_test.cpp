@@ -19,6 +19,7 @@ constexpr const char* dialects[] = {"--retrieve-disable", "--oldui",
 constexpr int kinds_of_phone = mode_count * std::size(dialects);
 constexpr int steps_per_walk = 200;
 constexpr int usual_walks = 2;
+constexpr auto longest_block = 30s; // a step may meet several of the gateway's time-outs
 
 class walk : dolcan_rig {
 public:
@@ -30,8 +31,10 @@ public:
         try {
             set_up();
             for (int step = 0; step < steps_per_walk; ++step) {
+                step_deadline_ = clock.elapsed() + longest_block;
                 take_step();
                 clock.settle();
+                require(clock.elapsed() < step_deadline_, "the loop has stood still");
                 check_line();
             }
             finish();
@@ -115,6 +118,7 @@ private:
     void wait(milliseconds time)
     {
         note(format("wait %d ms", time.count()));
+        step_deadline_ += time;
         clock.advance(time);
     }
 
@@ -383,9 +387,10 @@ private:
         note("the peer ends every call");
         peer.end_calls();
         for (peer_call& call : peer.calls()) {
-            // An earlier BYE may have come before the dialog did, and ended nothing.
+            // An earlier BYE may have come before the dialog did, and ended nothing; and a peer
+            // that has missed every 200 has only cancelled.
             if (phone_has(call))
-                call.final_status() == 0 ? call.cancel() : call.bye();
+                call.final_status() == 0 && call.phone_tag().empty() ? call.cancel() : call.bye();
         }
         for (const char* text : {"hu", ":login", "HW"})
             command(text);
@@ -404,6 +409,7 @@ private:
     std::mt19937 random_;
     std::string trace_;
     std::optional<sip_text> last_sent_;
+    milliseconds step_deadline_{0};
     int to_lose_ = 0;
     bool gateway_fails_ = false;
     bool gateway_gone_ = false;
