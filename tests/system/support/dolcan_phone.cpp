@@ -43,7 +43,7 @@ arguments prepare(const temp_root& root, const std::string& user, std::uint16_t 
 
 dolcan_phone::dolcan_phone(std::string_view user, std::uint16_t sip_port, const phone_options& how)
     : number(user), ui_socket_(bind_ui_socket(root)),
-      program(root, prepare(root, number, sip_port, how))
+      program(root, prepare(root, number, sip_port, how), {}, how.log)
 {
 }
 

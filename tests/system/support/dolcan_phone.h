@@ -18,6 +18,7 @@ struct phone_options {
     std::string syscfg;       // the content of the store
     bool own_account = false; // the options alone describe server and account
     std::map<std::string, std::string> files; // further ones of the board, by path
+    process::logging log = process::logging::kept;
 };
 
 class dolcan_phone {

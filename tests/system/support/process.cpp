@@ -50,11 +50,13 @@ std::string source_file(std::string_view relative_path)
     return format("%s/%s", PVX_SOURCE_DIR, relative_path);
 }
 
-process::process(const temp_root& root, arguments command, arguments environment)
+process::process(const temp_root& root, arguments command, arguments environment, logging mode)
     : name_(command.at(0).substr(command[0].rfind('/') + 1))
 {
     static int count = 0;
-    log_path_ = root.path(format("/%s-%d.log", name_, ++count));
+    log_path_ =
+        mode == logging::kept ? root.path(format("/%s-%d.log", name_, ++count)) : "/dev/null";
+    started_ = monotonic_now();
     pid_ = ::fork();
     if (pid_ < 0)
         std::abort(); // -1 must never reach kill

@@ -19,9 +19,12 @@ std::string source_file(std::string_view relative_path);
 
 class process {
 public:
+    enum class logging { kept, discarded };
+
     /// Runs the command in the root's folder, with that as its PVX_ROOT and with further NAME=value
     /// pairs in its environment.
-    process(const temp_root& root, arguments command, arguments environment = {});
+    process(const temp_root& root, arguments command, arguments environment = {},
+            logging mode = logging::kept);
     process(const process&) = delete;
 
     /// Kills the process and its children. A sanitizer's report fails the test, and a failed test
@@ -29,6 +32,7 @@ public:
     ~process();
 
     pid_t pid() const { return pid_; }
+    instant started() const { return started_; }
     void signal(int number) const;
     bool running();
 
@@ -42,6 +46,7 @@ public:
 private:
     std::string name_;
     std::string log_path_;
+    instant started_;
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
