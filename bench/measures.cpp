@@ -189,13 +189,13 @@ double measure_key_to_display()
     write_all(open_file("/etc/ipin", O_WRONLY).get(), as_bytes("SVRD\n"));
     serve_until([&] { return contains(display.text(), "CALM VOICE"); });
 
-    bool louder = false;
+    bool darker = false;
     return median(starts, [&] {
         const instant rested = monotonic_now() + 20ms;
         serve_until([&] { return monotonic_now() > rested; });
         display.take_frames();
         const instant pressed = monotonic_now();
-        display.key((louder = !louder) ? key::up : key::down); // redraws the volume
+        display.key((darker = !darker) ? key::right : key::left); // redraws the contrast
         serve_until([&] { return !display.take_frames().empty(); });
         return in_us(monotonic_now() - pressed);
     });

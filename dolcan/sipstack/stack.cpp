@@ -81,6 +81,26 @@ void set_timers(osip_transaction_t& transaction)
     }
 }
 
+/// Lets the oldest of too many completed transactions end now, in its ordinary way.
+void limit_lingering(const osip_list_t& transactions)
+{
+    osip_transaction_t* oldest = nullptr;
+    std::size_t count = 0;
+    for (auto& transaction : osip_items<osip_transaction_t>(transactions)) {
+        if (transaction.state != ICT_COMPLETED && transaction.state != NICT_COMPLETED)
+            continue;
+        ++count;
+        if (!oldest || transaction.transactionid < oldest->transactionid)
+            oldest = &transaction;
+    }
+    if (count < max_lingering_transactions)
+        return;
+    if (osip_ict_t* ict = oldest->ict_context)
+        start_timer(ict->timer_d_length, ict->timer_d_start, 0ms);
+    else
+        start_timer(oldest->nict_context->timer_k_length, oldest->nict_context->timer_k_start, 0ms);
+}
+
 void add_event(sip_stack& stack, osip_transaction_t& transaction, event_ptr event)
 {
     osip_transaction_add_event(&transaction, event.release());
@@ -129,6 +149,8 @@ sip_stack::~sip_stack()
 osip_transaction_t* sip_stack_send_request(sip_stack& stack, message_ptr request)
 {
     const auto kind = text_of(request->sip_method) == "INVITE" ? ICT : NICT;
+    limit_lingering(kind == ICT ? stack.osip->osip_ict_transactions
+                                : stack.osip->osip_nict_transactions);
     osip_transaction_t* transaction = nullptr;
     if (osip_transaction_init(&transaction, kind, stack.osip.get(), request.get()) != 0)
         return nullptr;

@@ -9,6 +9,10 @@
 
 namespace pvx::dolcan {
 
+/// A client transaction that has its final answer lingers only to absorb copies of it. At 15 KB
+/// each, a burst of requests would leave the heap swollen for good, so only so many of a kind stay.
+constexpr std::size_t max_lingering_transactions = 32;
+
 /// Owns the library's instance and every transaction in it. The user registers its callbacks and
 /// its context on `osip`; OSIP_NICT_REQUEST_SENT_AGAIN and OSIP_ICT_INVITE_SENT_AGAIN are taken.
 struct sip_stack {

@@ -98,6 +98,23 @@ TEST_F(Transactions, ReliableTransportIsNotRetransmitted)
     EXPECT_EQ(ended_at, 32s);
 }
 
+TEST_F(Transactions, ABurstOfAnsweredRequestsEndsTheOldestEarly)
+{
+    for (std::size_t sent = 0; sent <= max_lingering_transactions; ++sent) {
+        EXPECT_EQ(ended_at, std::nullopt);
+        const auto own_branch = [&](std::string text) {
+            return text.insert(text.find("z9hG4bK1") + 8, std::to_string(sent));
+        };
+        sip_stack_send_request(
+            stack, osip_message_parse2(own_branch(sip_text("BYE sip:a SIP/2.0", "BYE", "UDP"))));
+        clock.settle();
+        sip_stack_deliver(
+            stack, message_parse_event(own_branch(sip_text("SIP/2.0 200 OK", "BYE", "UDP"))));
+        clock.advance(10ms);
+    }
+    EXPECT_LT(ended_at.value_or(5s), 1s);
+}
+
 TEST_F(Transactions, RefusalOfAnInviteIsRepeatedFromT1UntilTimerH)
 {
     set_osip_timer_value(300ms, 0s, 0s, 0s);
