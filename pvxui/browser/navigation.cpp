@@ -161,6 +161,8 @@ void browser_error_page(browser& b, std::string_view state_name)
 {
     ++b.pages_left;
     httpcFreeVars(b.http); // they were meant for the page that failed
+    if (!b.connected)
+        return; // the failing page has closed the browser, and the next opening starts blank
     show_text(b,
               {.kind = screen_kind::error,
                .title = std::string(state_name),

@@ -42,8 +42,18 @@ void scheduler_add_task(scheduler& tasks, scheduler_task& task, int priority)
     task.queued_on = &tasks;
     tasks.queue.insert(
         std::ranges::upper_bound(tasks.queue, priority, {}, &scheduler_task::priority), &task);
-    if (!timer_is_armed(tasks.tick))
+    scheduler_enable(tasks);
+}
+
+void scheduler_enable(scheduler& tasks)
+{
+    if (!tasks.queue.empty() && !timer_is_armed(tasks.tick))
         start_timer(tasks.tick, forever);
+}
+
+void scheduler_disable(scheduler& tasks)
+{
+    stop_timer(tasks.tick);
 }
 
 void scheduler_release(scheduler& tasks)
@@ -64,7 +74,7 @@ bool cancel_task(scheduler_task& task)
         return false;
     std::erase(tasks->queue, &task);
     if (tasks->queue.empty())
-        stop_timer(tasks->tick);
+        scheduler_disable(*tasks);
     return true;
 }
 

@@ -32,6 +32,10 @@ struct scheduler {
 /// A task that is queued already moves to its new place.
 void scheduler_add_task(scheduler& tasks, scheduler_task& task, int priority);
 
+/// Disabling keeps the queue waiting until it is enabled again, or a task is added.
+void scheduler_enable(scheduler& tasks);
+void scheduler_disable(scheduler& tasks);
+
 /// Drops every queued task.
 void scheduler_release(scheduler& tasks);
 

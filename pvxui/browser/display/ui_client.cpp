@@ -50,6 +50,26 @@ bool open_channel(display_connection& connection)
     return true;
 }
 
+bool ui_client_open2(ui_client& client)
+{
+    return open_channel(client.call_connection);
+}
+
+bool ui_client_open3(ui_client& client)
+{
+    return open_channel(client.overlay_connection);
+}
+
+void ui_client_close2(ui_client& client)
+{
+    client.call_connection.close();
+}
+
+void ui_client_close3(ui_client& client)
+{
+    client.overlay_connection.close();
+}
+
 } // namespace
 
 ui_client::ui_client()
@@ -85,8 +105,8 @@ void ui_client_close(ui_client& client)
     stop_timer(client.state_timer);
     client.state_name.clear();
     client.state_table = nullptr;
-    client.overlay_connection.close();
-    client.call_connection.close();
+    ui_client_close3(client);
+    ui_client_close2(client);
     client.main_connection.close();
 }
 
@@ -108,25 +128,25 @@ display_channel current_channel(const ui_client& client)
 bool change_channel(ui_client& client, display_channel channel)
 {
     if (channel == display_channel::overlay)
-        return open_channel(client.overlay_connection);
+        return ui_client_open3(client);
 
     const bool wants_call = channel == display_channel::call;
     if (wants_call == client.call_connection.is_open())
         return false;
     if (wants_call) {
-        client.overlay_connection.close();
-        return open_channel(client.call_connection);
+        ui_client_close3(client);
+        return ui_client_open2(client);
     }
-    client.call_connection.close();
+    ui_client_close2(client);
     return true;
 }
 
 void close_channel(ui_client& client, display_channel channel)
 {
     if (channel == display_channel::overlay)
-        client.overlay_connection.close();
+        ui_client_close3(client);
     else if (channel == display_channel::call)
-        client.call_connection.close();
+        ui_client_close2(client);
 }
 
 } // namespace pvx::ui

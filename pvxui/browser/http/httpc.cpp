@@ -154,6 +154,14 @@ void httpcAddHeader(httpc& client, std::string_view name, std::string_view value
     add_pair(client.headers, {blank_controls(name), blank_controls(value)});
 }
 
+void httpcAddHeaders(httpc& client, std::string_view block)
+{
+    for (const std::string_view line : words(block, "\r\n")) {
+        if (const auto [name, value, found] = split_once(line, ':'); found)
+            httpcAddHeader(client, name, trim(value));
+    }
+}
+
 void httpcFreeHeaders(httpc& client)
 {
     client.headers.clear();

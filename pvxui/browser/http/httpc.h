@@ -73,6 +73,10 @@ void httpcFreeVars(httpc& client);
 std::optional<std::string_view> httpcGetVar(const httpc& client, std::string_view name);
 
 void httpcAddHeader(httpc& client, std::string_view name, std::string_view value);
+
+/// One for each "name: value" line of the block.
+void httpcAddHeaders(httpc& client, std::string_view block);
+
 void httpcFreeHeaders(httpc& client);
 std::optional<std::string_view> httpcGetHeader(const httpc& client, std::string_view name);
 

@@ -59,16 +59,20 @@ std::string_view take_buffered(httpc& client, std::size_t most)
 std::optional<std::string> read_line(httpc& client)
 {
     std::string line;
-    while (line.size() < max_line_length) {
-        if (!refill(client))
-            return std::nullopt;
-        const std::string_view next = take_buffered(client, 1);
-        if (next.empty() || next == "\n")
-            break;
+    while (refill(client)) {
+        // A full line still takes its own end, which would otherwise pass for the head's end.
+        const std::string_view next = httpcGetContent(client).substr(0, 1);
+        const bool ends = next.empty() || next == "\n";
+        const bool full = !ends && line.size() >= max_line_length + (next == "\r" ? 1 : 0);
+        if (!full)
+            take_buffered(client, 1);
+        if (ends || full) {
+            std::erase(line, '\r');
+            return line;
+        }
         line += next;
     }
-    std::erase(line, '\r');
-    return line;
+    return std::nullopt;
 }
 
 bool read_status_line(httpc& client)
@@ -107,7 +111,7 @@ void take_header(httpc& client, std::string_view line, bool record)
     else if (record && iequals(name, "Cookie"))
         record_cookies(client, value);
     else if (record)
-        httpcAddHeader(client, name, value);
+        httpcAddHeaders(client, line);
 }
 
 bool read_head(httpc& client, bool record)

@@ -11,8 +11,8 @@ namespace pvx::ui {
 constexpr std::string_view local_web_host = "127.0.0.1";
 constexpr std::uint16_t local_web_port = 80;
 
-/// Room for a page's address together with the browser's variables, encoded.
-constexpr std::size_t max_url_length = 511;
+/// For a page this includes the browser's variables.
+constexpr std::size_t max_url_length = 127;
 
 struct http_url {
     std::string host{local_web_host};

@@ -214,6 +214,11 @@ TEST_F(Browsing, BrowserThatHasNothingToShowGivesTheScreenBack)
     page("x", R"(<set name="a" value="1"/>)");
     EXPECT_EQ(open("x"), "closed");
 
+    // Also after a page that failed and closed the browser in one go.
+    page("broken", R"(<menu action="close"> <display/> </menu>)");
+    EXPECT_EQ(open("broken"), "closed");
+    EXPECT_EQ(open("x"), "closed");
+
     EXPECT_FALSE(ui::browser_show(*browser, "main.xml"));
     EXPECT_EQ(wait(0s), "closed");
 

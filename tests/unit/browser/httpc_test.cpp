@@ -23,7 +23,8 @@ TEST(Url, IsSplitIntoHostPortAndPath)
         {"host/a.xml?at=12:30", "host 80 /a.xml?at=12:30"},
         {"a.xml?to=sip:b/c", "127.0.0.1 80 a.xml?to=sip:b/c"},
         {"host:65536/a", "refused"},
-        {"/" + std::string(511, 'a'), "refused"},
+        {"/" + std::string(126, 'a'), "127.0.0.1 80 /" + std::string(126, 'a')},
+        {"/" + std::string(127, 'a'), "refused"},
     };
     for (const auto& [text, expected] : cases) {
         const auto url = httpcParseURL(text);
@@ -97,6 +98,9 @@ TEST_F(Http, HeadIsReadAndTheBodyHandedOutInPieces)
     EXPECT_EQ(client.response.content_type, "text/xml");
     EXPECT_EQ(httpcGetHeader(client, "t"), "2");
     EXPECT_EQ(httpcGetHeader(client, "Server"), "x");
+    httpcAddHeaders(client, "A: 1\r\nno colon\r\nB: x: y");
+    EXPECT_EQ(httpcGetHeader(client, "A"), "1");
+    EXPECT_EQ(httpcGetHeader(client, "B"), "x: y");
 
     std::string received;
     for (std::string piece; !(piece = httpcReadResponse(client, 40).value()).empty();) {
@@ -105,6 +109,16 @@ TEST_F(Http, HeadIsReadAndTheBodyHandedOutInPieces)
     }
     EXPECT_EQ(received, body);
     EXPECT_FALSE(client.connection);
+}
+
+TEST_F(Http, HeaderThatJustFillsALineDoesNotEndTheHead)
+{
+    for (const std::size_t length : {507, 508, 509}) {
+        web.answer("/a", format("HTTP/1.0 200 OK\r\nX: %s\r\nServer: x\r\n\r\nbody",
+                                std::string(length, 'a')));
+        ASSERT_EQ(request("/a"), 200);
+        EXPECT_EQ(httpcGetContent(client), "body") << length;
+    }
 }
 
 TEST_F(Http, FiveRedirectsAreFollowedAndNoMore)
