@@ -106,12 +106,22 @@ dolcan::start_result dolcan_rig::launch(const options& extra)
     if (!has_accounts_)
         add_account(0, "101", peer);
     store.emplace("SIP_GROUP_NUM", "1");
-    return launch_bare(std::move(all));
+    return launch_bare(all);
 }
 
-dolcan::start_result dolcan_rig::launch_bare(options all)
+dolcan::start_result dolcan_rig::launch_bare(const options& all)
 {
-    const std::string port = std::to_string(free_endpoint().port);
+    // Another process can take the port between the probe and the phone's bind.
+    for (;;) {
+        const ipv4_endpoint endpoint = free_endpoint();
+        const dolcan::start_result result = launch_at(std::to_string(endpoint.port), all);
+        if (phone().sock || bind_socket(open_socket(AF_INET, SOCK_DGRAM).get(), endpoint))
+            return result;
+    }
+}
+
+dolcan::start_result dolcan_rig::launch_at(const std::string& port, options all)
+{
     all.insert(all.begin(), {"dolcan", "--lport", port});
     std::string saved = store.contains("SIP_LOCAL_PORT") ? "" : "SIP_LOCAL_PORT=" + port + '\n';
     for (const auto& [key, value] : store)

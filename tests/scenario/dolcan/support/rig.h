@@ -41,7 +41,7 @@ public:
     dolcan::start_result launch(const options& extra = {});
 
     /// The same with no options but these and the SIP port.
-    dolcan::start_result launch_bare(options all);
+    dolcan::start_result launch_bare(const options& all);
 
     /// Launches the phone and lets it register and reach its gateway, which takes a second. The UI
     /// messages of that second are cleared, and its requests count as taken.
@@ -84,6 +84,7 @@ public:
     scripted_gateway& gateway = lines_.front().gateway;
 
 private:
+    dolcan::start_result launch_at(const std::string& port, options all);
     void serve_neighbours();
     void find_left_over_calls(std::vector<std::string>& found);
     void find_left_over_timers(std::vector<std::string>& found);
