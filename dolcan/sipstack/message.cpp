@@ -1,6 +1,7 @@
 #include "sipstack/message.h"
 
 #include "common/console.h"
+#include "sipstack/screening.h"
 #include "sipstack/stack_settings.h"
 
 #include <utility>
@@ -13,9 +14,33 @@ void report(std::string_view complaint, source_place place = source_place::here(
     print_error("%s %d: %s\n", place.file(), place.line, complaint);
 }
 
+/// Gives a masked message its type back, and of its body the first part, as no other is ever read.
+bool unmask_multipart(osip_message_t& message)
+{
+    osip_content_type_t* type = message.content_type;
+    if (!type || text_of(type->type) != masked_multipart)
+        return true;
+    osip_assign(type->type, "multipart");
+
+    const std::string whole(body_of(message).value_or(""));
+    const auto part =
+        first_part(whole, trim(find_param(type->gen_params, "boundary").value_or(""), "\""));
+    osip_list_special_free(&message.bodies,
+                           [](void* body) { osip_body_free(static_cast<osip_body_t*>(body)); });
+    return part && (part->empty() || osip_message_set_body2(message, as_bytes(*part)));
+}
+
 event_ptr parse_event(std::string_view text)
 {
-    return event_ptr(osip_parse(text.data(), text.size()));
+    if (message_has_too_many_items(text))
+        return nullptr;
+    const std::optional<std::string> masked = mask_multipart(text);
+    if (masked)
+        text = *masked;
+    event_ptr event(osip_parse(text.data(), text.size()));
+    if (event && masked && !unmask_multipart(*event->sip))
+        return nullptr;
+    return event;
 }
 
 struct message_head {
@@ -64,7 +89,7 @@ event_ptr parse_without_body(std::string_view datagram)
         return nullptr;
     }
     report("error in msg_osip_body_parse().");
-    if (!head.content_type.empty())
+    if (!head.content_type.empty() && !message_has_too_many_items(head.content_type))
         osip_message_set_content_type(event->sip, std::string(trim(head.content_type)).c_str());
     return event;
 }
@@ -139,11 +164,9 @@ event_ptr message_parse_event(std::string_view datagram)
 
 message_ptr osip_message_parse2(std::string_view datagram)
 {
-    message_ptr message = message_create();
-    if (datagram.empty() ||
-        osip_message_parse(message.get(), datagram.data(), datagram.size()) != 0)
-        return nullptr;
-    return message;
+    sip_library_init();
+    const event_ptr event = datagram.empty() ? nullptr : parse_event(datagram);
+    return message_ptr(event ? std::exchange(event->sip, nullptr) : nullptr);
 }
 
 std::optional<std::string> osip_message_to_str_route(osip_message_t& message, route_headers routes)

@@ -1,6 +1,7 @@
 #include "sipstack/sdp.h"
 
 #include "sipstack/message.h"
+#include "sipstack/screening.h"
 
 namespace pvx::dolcan {
 namespace {
@@ -26,6 +27,8 @@ sdp_ptr sdp_clone(sdp_message_t& sdp)
 
 sdp_ptr sdp_parse(std::string_view text)
 {
+    if (sdp_has_too_many_items(text))
+        return nullptr;
     // The library needs every line ended, and some peers leave the last one open.
     const std::string lines = std::string(trim(text.substr(0, text.find('\0')))) + "\r\n";
     sdp_ptr sdp = sdp_create();

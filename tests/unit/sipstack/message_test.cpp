@@ -1,6 +1,7 @@
 #include "sipstack/message.h"
 
 #include "common/format.h"
+#include "sipstack/sdp.h"
 #include "sipstack/stack_settings.h"
 
 #include <gmock/gmock.h>
@@ -66,6 +67,43 @@ TEST(Message, IsKeptWithoutABodyThatCannotBeTaken)
         EXPECT_EQ(body_of(*event->sip), std::nullopt);
     }
     EXPECT_FALSE(osip_message_parse2(info("c: text/plain\r\nl: 200\r\n\r\nshort")));
+}
+
+// The library's own reader of parts loses memory on the second Content-Type.
+TEST(Message, BodyInPartsIsReadAsItsFirstPart)
+{
+    const std::string body = "--b\r\nContent-Type: a/b\r\nContent-Type: c/d\r\n\r\none\r\n"
+                             "--b\r\n\r\ntwo\r\n--b--\r\n";
+    for (const char* type :
+         {"Content-Type: multipart/mixed;boundary=b", "C :\r\n MULTIPART/mixed; boundary=\"b\""}) {
+        const event_ptr event = message_parse_event(
+            info(format("Subject: multipart/x\r\n%s\r\nl: %d\r\n\r\n%s", type, body.size(), body)));
+        ASSERT_TRUE(event) << type;
+        EXPECT_TRUE(has_content_type(*event->sip, "multipart/mixed"));
+        EXPECT_EQ(find_header(*event->sip, "Subject"), "multipart/x");
+        EXPECT_EQ(body_of(*event->sip), "one");
+    }
+}
+
+TEST(Message, ListsThatWouldHoldThePhoneUpAreRefused)
+{
+    const auto repeated = [](std::string_view item, int count) {
+        std::string text;
+        while (count-- > 0)
+            text += item;
+        return text;
+    };
+    for (const char* item : {"\r\nA: b", "\rA: b", ";a", ", <sip:1@a>"}) {
+        EXPECT_TRUE(message_parse_event(info("m: <sip:1@a>" + repeated(item, 200) + "\r\n\r\n")));
+        EXPECT_FALSE(message_parse_event(info("m: <sip:1@a>" + repeated(item, 5000) + "\r\n\r\n")));
+    }
+    EXPECT_TRUE(message_parse_event(info("c: a/b\r\nl: 5000\r\n\r\n" + repeated(",", 5000))));
+
+    const std::string sdp = "v=0\r\no=- 1 1 IN IP4 a\r\ns=-\r\nt=0 0\r\nm=audio 1 RTP/AVP 0";
+    for (const char* item : {" 8", "\r\na=b"}) {
+        EXPECT_TRUE(sdp_parse(sdp + repeated(item, 500)));
+        EXPECT_FALSE(sdp_parse(sdp + repeated(item, 5000)));
+    }
 }
 
 TEST(Message, BrokenStartLineOrHeadersAreRefused)
