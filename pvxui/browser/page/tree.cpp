@@ -30,6 +30,18 @@ bool is_markup(const page_element& element)
     return name.starts_with('!') || name.starts_with('?');
 }
 
+/// Mini-XML takes a hundred bytes for each tag, attribute and word, and looks through all of an
+/// element's attributes to add one. The longest menu has less than half of these.
+bool has_too_many_nodes(std::string_view text)
+{
+    constexpr std::size_t most = 16384;
+    constexpr std::string_view separators = " \t\r\n<=";
+    std::size_t at = 0;
+    for (std::size_t count = 0; count <= most && at < text.size(); ++count)
+        at = text.find_first_not_of(separators, text.find_first_of(separators, at));
+    return at < text.size();
+}
+
 /// The document's first element. After an XML declaration a page may do without a root of its own.
 page_element find_root(const page_element& document)
 {
@@ -55,7 +67,7 @@ page_element parse_page(const std::string& text)
 {
     // Neither byte occurs in UTF-8. They would switch the library to UTF-16, in which it can step
     // over the text's end.
-    if (text.find_first_of("\xFE\xFF") != std::string::npos)
+    if (text.find_first_of("\xFE\xFF") != std::string::npos || has_too_many_nodes(text))
         return nullptr;
 
     // Beneath a node of ours, because the library loses a root of its own on some errors.

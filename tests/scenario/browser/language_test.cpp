@@ -196,9 +196,11 @@ TEST_F(Page, WithoutAnEndIsRefused)
 
 TEST_F(Page, NestedBeyondReasonDoesNotExhaustTheStack)
 {
-    EXPECT_EQ(
-        show(repeated(" <a>", 100'000) + repeated("</a>", 100'000) + " <display>Up</display>"),
-        "text: Up");
+    const auto nested = [](int depth) {
+        return repeated(" <a>", depth) + repeated("</a>", depth) + " <display>Up</display>";
+    };
+    EXPECT_EQ(show(nested(8'000)), "text: Up");
+    EXPECT_EQ(show(nested(100'000)), "text: /p/x.xml error"); // it would take megabytes
 }
 
 } // namespace

@@ -188,6 +188,7 @@ TEST_F(Browsing, ErrorsShowForThreeSecondsAndLeadToTheFirstPage)
         {ok + "<page> <menu> </page>", " error"},
         {ok + "<page> <display>cut short</display>", " error"},
         {ok + "<page a\" b=\"c\">\x1F", " error"}, // the parser must not leak its root
+        {ok + "<p> <display>" + repeated("a ", 17000) + "</display></p>", " error"},
         {ok + "plain text", " error"},
         {ok + "\xFF\xFE<", " error"},
         {ok + "<p> <menu> <text/> </menu> </p>", "File.xml Error"},
