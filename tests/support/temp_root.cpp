@@ -9,8 +9,7 @@ namespace pvx::test {
 
 namespace fs = std::filesystem;
 
-// Short, since the path of a Unix socket beneath it has to fit into 107 characters.
-temp_root::temp_root(use purpose) : path_("/tmp/pvx-XXXXXX"), purpose_(purpose)
+temp_root::temp_root(use purpose) : path_(std::string(parent) + "/pvx-XXXXXX"), purpose_(purpose)
 {
     if (!::mkdtemp(path_.data()))
         std::abort();

@@ -17,6 +17,9 @@ public:
     temp_root(const temp_root&) = delete;
     ~temp_root();
 
+    /// Where roots are made. Short, since a Unix socket's path has to fit into 107 characters.
+    static inline std::string_view parent = "/tmp";
+
     const std::string& path() const { return path_; }
 
     /// Where a path of the board really is.

@@ -2,6 +2,7 @@
 
 #include "app/timer_settings.h"
 #include "common/format.h"
+#include "gateway/codecs.h"
 #include "model/lookup.h"
 #include "sipstack/stack_settings.h"
 
@@ -135,6 +136,7 @@ dolcan::start_result dolcan_rig::launch_at(const std::string& port, options all)
     app_.reset();
     dolcan::settings = {};
     dolcan::stack_settings = {};
+    dolcan::mg_map = {};
     dolcan::set_osip_default_value();
     const dolcan::app_config config = dolcan::parse_cmd(arguments);
     app_ = std::make_unique<dolcan::app>();
