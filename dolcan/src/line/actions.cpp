@@ -142,10 +142,12 @@ bool take_back(line& ln, call* pending)
 {
     if (!pending)
         return false;
-    if (pending->pending == pending_kind::waiting)
+    if (pending->pending == pending_kind::waiting) {
+        ln.transfer_flag = transfer_kind::none; // a new caller is not the target of a transfer
         answer_call(*pending);
-    else if (!resume_call(ln, *pending))
+    } else if (!resume_call(ln, *pending)) {
         return false;
+    }
     make_current(ln, *pending);
     return true;
 }

@@ -24,18 +24,18 @@ const contact* get_contact_by_id(const line& ln)
     return ln.cur_alias ? alias_get_contact_by_id(*ln.cur_alias, ln.pending_index - 1) : nullptr;
 }
 
+auto pending_call_contact_cmp(const contact* number)
+{
+    return [number](const call& c) { return c.contact == number; };
+}
+
 call* choose_pending_call(line& ln)
 {
     const contact* number = number_is_chosen(ln) ? get_contact_by_id(ln) : nullptr;
     if (!number)
         return klist_first(ln.pending_calls);
     ln.pending_index = 0;
-    return klist_search(ln.pending_calls, [number](const call& c) { return c.contact == number; });
-}
-
-bool has_other_call(const contact& number, const call& c)
-{
-    return number.i_call > (c.contact == &number ? 1 : 0);
+    return klist_search(ln.pending_calls, pending_call_contact_cmp(number));
 }
 
 } // namespace
@@ -54,13 +54,14 @@ int on_connected_lue_hook_flash(line& ln)
     const contact* chosen = number_is_chosen(ln) ? get_contact_by_id(ln) : nullptr;
     if (number_is_chosen(ln) && !chosen)
         return -1;
-    const call* held = hold_current_call(ln);
-    if (!held)
+    const bool swaps =
+        chosen ? klist_search(ln.pending_calls, pending_call_contact_cmp(chosen)) != nullptr
+               : ln.pending_calls.size() + 1 == settings.gi_max_pending_call;
+    if (!hold_current_call(ln))
         return -1;
 
     // To swap, the line passes through DIAL, where a second flash takes the other call.
-    if ((chosen && has_other_call(*chosen, *held)) ||
-        ln.pending_calls.size() == settings.gi_max_pending_call) {
+    if (swaps) {
         defer(ln, line_hook_flash_timer);
         return 0;
     }

@@ -10,6 +10,11 @@ bool is_registered(const alias& account)
     return account.i_state == registration::registered;
 }
 
+call* line_search_replaces(const line& ln, std::string_view replaces)
+{
+    return line_search_call(ln, [&](const call& c) { return call_matches_replaces(c, replaces); });
+}
+
 } // namespace
 
 group::group(phone& owner) : obj_header("group", &owner) {}
@@ -80,8 +85,7 @@ line* line_search_min_pending(const group& g)
 call* group_search_call_by_replaces(const group& g, std::string_view replaces)
 {
     for (const line& ln : g.line_list) {
-        if (call* found = line_search_call(
-                ln, [&](const call& c) { return call_matches_replaces(c, replaces); }))
+        if (call* found = line_search_replaces(ln, replaces))
             return found;
     }
     return nullptr;

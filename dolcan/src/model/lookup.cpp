@@ -61,6 +61,18 @@ auto dialog_of_response(osip_message_t& response)
     return [&response](const call& c) { return call_matches_response(c, response); };
 }
 
+template <class Matches>
+line* search_current_calls(const group& g, Matches matches)
+{
+    return klist_search(g.line_list,
+                        [&](const line& ln) { return ln.cur_call && matches(*ln.cur_call); });
+}
+
+bool line_search_trans_cmp(const line& ln, const osip_transaction_t& trans)
+{
+    return ln.cur_call && ln.cur_call->inv_trans == &trans;
+}
+
 } // namespace
 
 alias* phone_search_alias_by_dial_digits(const phone& ph, std::string_view digits)
@@ -96,8 +108,24 @@ alias* phone_search_alias_by_bye_transaction(const phone& ph, const osip_transac
 
 line* phone_search_line_by_transaction(const phone& ph, const osip_transaction_t& trans)
 {
-    return search_lines(ph, [&](line& ln) {
-        return ln.cur_call && ln.cur_call->inv_trans == &trans ? &ln : nullptr;
+    return search_lines(ph,
+                        [&](line& ln) { return line_search_trans_cmp(ln, trans) ? &ln : nullptr; });
+}
+
+line* line_search_dialog_uas(const group& g, osip_message_t& request)
+{
+    return search_current_calls(g, dialog_of_request(request));
+}
+
+line* line_search_dialog_uac(const group& g, osip_message_t& response)
+{
+    return search_current_calls(g, dialog_of_response(response));
+}
+
+line* line_search_notin_dial(const group& g)
+{
+    return klist_search(g.line_list, [](const line& ln) {
+        return ln.state != line_state::dial && ln.state != line_state::dialing;
     });
 }
 

@@ -19,6 +19,11 @@ alias* phone_search_alias_by_bye_transaction(const phone& ph, const osip_transac
 /// By the INVITE transaction of its current call.
 line* phone_search_line_by_transaction(const phone& ph, const osip_transaction_t& trans);
 
+// The first of the group's lines that fits; a dialog is that of the line's current call.
+line* line_search_dialog_uas(const group& g, osip_message_t& request);
+line* line_search_dialog_uac(const group& g, osip_message_t& response);
+line* line_search_notin_dial(const group& g);
+
 // Current and pending calls; those in a transfer session are found through the session.
 call* phone_search_call_by_inv_trans(const phone& ph, const osip_transaction_t& trans);
 call* phone_search_call_by_reinv_trans(const phone& ph, const osip_transaction_t& trans);

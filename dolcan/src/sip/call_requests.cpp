@@ -203,7 +203,8 @@ std::string call_replaces_text(const call& c)
 bool phone_refer(phone& ph, call& c, std::string_view target, std::string_view replaces,
                  std::string_view server)
 {
-    std::string number(target);
+    // The marks that the user interface puts before a number are about calls of our own.
+    std::string number(target.substr(target.starts_with('_') ? 1 : 0));
     if (settings.gi_mul_svr || settings.gi_mul_num)
         take_selection_prefix(number);
     const alias* account = account_of(c);

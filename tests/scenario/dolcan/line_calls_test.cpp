@@ -72,6 +72,24 @@ TEST_F(LineCalls, CallThatEndsOnHoldBeforeItWasEverConnectedLastedNoTime)
     EXPECT_EQ(ui.messages().back(), R"(CDR O 200 "" 0 0)");
 }
 
+TEST_F(LineCalls, OptionsLetALineFallIdleRingOverItsDialToneAndDialThePoundKey)
+{
+    start({"--auto-idle=3000", "--user-type=2", "--pkey"});
+    connect_incoming().bye();
+    clock.advance(2999ms);
+    EXPECT_EQ(line().state, call_end);
+    clock.advance(1ms);
+    EXPECT_EQ(line().state, idle);
+
+    ui.lift();
+    ui.clear();
+    peer.invite().cancel();
+    EXPECT_THAT(ui.messages(), IsSupersetOf({"ci(200,Bob)", "rg1"}));
+
+    place_call("#21#");
+    EXPECT_EQ(ui.messages().back(), "display CONNECTING #21#");
+}
+
 TEST_F(LineCalls, HoldKeyHoldsAndResumes)
 {
     start();
@@ -118,6 +136,17 @@ TEST_F(LineCalls, FlashWithADigitTakesTheCallOfThatNumber)
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(third.rtp()));
     EXPECT_THAT(ui.messages(),
                 IsSupersetOf({"LINE2 INCOMING 200", "LINE1 PENDING 200", "LINE3 USED 200"}));
+}
+
+TEST_F(LineCalls, FlashToANumberWithNoCallToTakeGivesDialTone)
+{
+    store["SIP_CONTACT0_DIAL_DIGITS_2"] = "102";
+    store["SIP_CONTACT0_DIAL_DIGITS_3"] = "103";
+    start({"--syscfg", "--mul-num", "--pending-lbc"});
+    connect_incoming("101");
+    peer.invite("102");
+    ui.send("hf3");
+    EXPECT_THAT(ui.messages(), Contains("dl"));
 }
 
 TEST_F(LineCalls, WhileHoldingOnlyTheCallThatTheFarEndHasEndedIsEnded)

@@ -24,6 +24,8 @@ struct dialect {
     messages incoming; // is answered, and hung up there 7 s later
     messages refused;  // with 404
     messages missed;
+    messages registration; // is lost and regained with the handset lifted
+    messages transfer;     // hold key twice, transfer key, a number, and hanging up at once
 };
 
 const dialect dialects[] = {
@@ -36,14 +38,20 @@ const dialect dialects[] = {
       "LED:OFF", "bz", "display CALL END", R"(CDR I 200 "Bob" 1800000001 7)", "idle", "SCRI",
       "LED:OFF"},
      {"display VACANT NUMBER", "bz", R"(CDR O 200 "" 0 0)", "idle", "SCRI", "LED:OFF"},
-     {"ss", "idle", "SCRI", "LED:OFF", R"(CDR I 200 "Bob" 0 0)"}},
+     {"ss", "idle", "SCRI", "LED:OFF", R"(CDR I 200 "Bob" 0 0)"},
+     {"dial", "dl", "RSIP", "idle", "bz", "ss", "idle", "SCRI", "LED:OFF", "idle", "bz", "SVRD",
+      "dial", "dl", "SVRD0"},
+     {"LED:ON", "display HOLDING", "ss", "ss", "callstate 300,,0", "SCRI", "LED:OFF", "LED:ON",
+      "dial", "dl", "ss", "display HANGUP FOR BLNDXFR", "idle", "SCRI", "LED:OFF"}},
     {"Old",
      {"--oldui"},
      std::string("LOGIN") + '\0',
      {"dl", "T_OB_DTMF 0", "wt"},
      {"T_OB_DTMF 0", "ci(200,Bob)", "REASON CALLEND", "hu"},
      {"REASON LINEBUSY", "hu"},
-     {"hu"}},
+     {"hu"},
+     {"dl", "FAIL", "hu", "LOGIN"},
+     {"T_OB_DTMF 0"}}, // it can neither resume nor transfer, so the number is simply called
     {"New",
      {"--newui"},
      "STATE CCP/1.0\nphone-state: START-IN-PROGRESS\n",
@@ -58,7 +66,14 @@ const dialect dialects[] = {
      {record("direction: OUT\nnumber: 200\nname: \nstart: 0\nduration: 0\n"),
       state("REMOTE-BUSY", "VACANT NUMBER\n"), state("IDLE", "pending: \n")},
      {record("direction: IN\nnumber: 200\nname: Bob\nstart: 0\nduration: 0\n"),
-      state("IDLE", "pending: \n")}},
+      state("IDLE", "pending: \n")},
+     {state("DIAL"), state("DIAL-ERROR", "reason: NOT LOGIN\n"), state("IDLE-ERROR", "pending: \n"),
+      state("DIAL-ERROR", "reason: NOT LOGIN\n"), state("DIAL"),
+      "INFO CCP/1.0\ninfo-type: REGISTER\nstate: LOGIN\n\n"},
+     {state("HOLDING", "number: 300"),
+      state("CONNECTED", "number: 300\nname: \nduration: 0\npending: \n"),
+      state("CT-DIAL", "reason: transfer\n"),
+      state("CT-WAITING", "message: HANGUP FOR BLIND TRANSFER\n"), state("IDLE", "pending: \n")}},
 };
 
 class Dialect : public Scenario, public testing::WithParamInterface<dialect> {
@@ -104,6 +119,26 @@ TEST_P(Dialect, MissedCall)
     call.cancel();
     clock.advance(10s);
     EXPECT_EQ(ui.messages(), GetParam().missed);
+}
+
+TEST_P(Dialect, RegistrationIsLostAndRegainedOffHook)
+{
+    ui.lift();
+    peer.automatic.erase("REGISTER");
+    clock.advance(182s);
+    ui.hang_up();
+    ui.lift();
+    peer.automatic["REGISTER"] = 200;
+    clock.advance(10s);
+    EXPECT_EQ(ui.messages(), GetParam().registration);
+}
+
+TEST_P(Dialect, HoldAndBlindTransfer)
+{
+    connect_outgoing("300");
+    for (const char* command : {":hold", ":hold", ":transfer", "400#", "hu"})
+        ui.send(command);
+    EXPECT_EQ(ui.messages(), GetParam().transfer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, Dialect, testing::ValuesIn(dialects),

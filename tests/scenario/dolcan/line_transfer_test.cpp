@@ -48,6 +48,16 @@ TEST_F(LineTransfer, HangingUpWithinTwoSecondsTransfersWithoutCallingTheTarget)
     EXPECT_FALSE(peer.has("INVITE"));
 }
 
+TEST_F(LineTransfer, MarkOfAHiddenCallerIsNoPartOfTheTarget)
+{
+    start();
+    peer_call party = connect_incoming();
+    ui.send(":transfer");
+    ui.dial("_300");
+    ui.hang_up();
+    EXPECT_THAT(referred_to(party), blindly_to("300"));
+}
+
 TEST_F(LineTransfer, HangingUpBeforeTheAnswerCancelsAndTransfersBlind)
 {
     start();
@@ -133,6 +143,20 @@ TEST_F(LineTransfer, OnceGivenUpItMovesNobody)
         EXPECT_FALSE(peer.has("REFER")) << "way " << &give_up - ways_to_give_up;
         peer.end_calls();
     }
+}
+
+TEST_F(LineTransfer, CallerWhoIsAnsweredDuringTheConsultationIsNotItsTarget)
+{
+    store["SIP_CONTACT0_DIAL_DIGITS_2"] = "102";
+    start({"--syscfg", "--mul-num", "--pending-lbc"});
+    connect_incoming();
+    consult("300").answer();
+    const peer_call stranger = peer.invite("102");
+    ui.send("hf2");
+    ASSERT_EQ(stranger.final_status(), 200);
+    ui.hang_up();
+    EXPECT_FALSE(peer.has("REFER"));
+    EXPECT_TRUE(stranger.has("BYE"));
 }
 
 TEST_F(LineTransfer, CallThatRingsBackAndCannotBeResumedStopsRinging)
@@ -289,6 +313,33 @@ TEST_F(Modes, Mode5HoldsOneCallAtMostAndNoneThatRefuses)
     ui.send("hf");
     ui.send(":hold");
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(second.rtp()));
+}
+
+TEST_F(Modes, Mode5HasTextsOfItsOwnForTheNewUi)
+{
+    start({"--mode", "5", "--newui"});
+    peer_call party = connect_incoming();
+    ui.send("hf");
+    ui.send("hf");
+    ui.send(":transfer");
+    ui.dial("300");
+    peer.take_call().respond(486);
+    ui.send(":transfer");
+    ui.send(":hold");
+    party.bye();
+    ui.hang_up();
+    place_call();
+
+    std::vector<std::string> own = ui.take();
+    std::erase_if(own, [](const std::string& text) {
+        return contains(text, "CCP/1.0") || text.starts_with("T_OB_DTMF");
+    });
+    EXPECT_THAT(own, ElementsAre("DIAL\nreason: hold\n",
+                                 "TRANSFERING\nmessage: HANGUP FOR BLIND TRANSFER\n",
+                                 "IDLE\nreason: hold\n", "CALLEND\n",
+                                 "CDR\ndirection: IN\nnumber: 200\nname: Bob\n"
+                                 "start: 1800000001\nduration: 0\n",
+                                 "CONNECTING\nreason: call\n"));
 }
 
 class EachMode : public Scenario, public testing::WithParamInterface<int> {};
