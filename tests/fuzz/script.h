@@ -27,7 +27,7 @@ std::vector<std::string> script_options(std::string_view input, const option_tab
 void script_play(std::string_view input, const cue_table& cues,
                  const std::function<void(std::string_view)>& deliver);
 
-/// Replaces each placeholder, without looking into what it has put there.
+/// Replaces each placeholder, none of which may begin with another.
 std::string fill_in(std::string_view text, const std::map<std::string_view, std::string>& values);
 
 } // namespace pvx::test
