@@ -255,7 +255,7 @@ TEST_F(Faults, NetworkDropsDoublesAndReorders)
     ASSERT_TRUE(connect());
     alice->press("hold");
     EXPECT_TRUE(bob->gateway().hears({}));
-    alice->press("hold");
+    alice->press("hold"); // perhaps while the first is still on its way
     EXPECT_TRUE(talk(*alice, *bob));
     bob->hang_up();
     EXPECT_TRUE(alice->plays_tone("busy"));

@@ -41,6 +41,7 @@ struct call : obj_header, timer_owner {
     bool anonymous = false;
     bool over = false; // one side has ended it, so the peer needs no further word
     int early_cseq = 0;
+    int peer_reinvite_cseq = 0; // of the peer's latest re-INVITE
 
     // Media.
     static constexpr int channel = 1;

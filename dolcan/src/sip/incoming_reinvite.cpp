@@ -119,6 +119,14 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
 {
     line& ln = line_of(c);
     const call_id id = c.id;
+
+    // A hold that its own resume has overtaken would leave the call silent (RFC 3261, 12.2.2).
+    if (cseq_number_of(invite) < c.peer_reinvite_cseq) {
+        reply(ph, transaction, SIP_INTERNAL_SERVER_ERROR);
+        return;
+    }
+    c.peer_reinvite_cseq = cseq_number_of(invite);
+
     get_remote_party_outband_dtmf_type(invite, c);
     if (!may_reinvite(c)) {
         reply(ph, transaction, SIP_FORBIDDEN);

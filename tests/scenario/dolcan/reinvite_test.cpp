@@ -130,6 +130,21 @@ TEST_F(Reinvite, VoiceGoesWhereThePeersLatestOfferSays)
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
 }
 
+TEST_F(Reinvite, PeersHoldThatArrivesAfterItsResumeIsRefused)
+{
+    start();
+    peer_call c = connect_outgoing();
+    const ipv4_endpoint phone_address = std::exchange(peer.phone, {ipv4_loopback, 9});
+    const peer_request delayed = c.hold();
+    peer.phone = phone_address;
+
+    EXPECT_EQ(c.resume().final_status(), 200);
+    peer.send(delayed.message.text);
+    EXPECT_EQ(delayed.final_status(), 500);
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+}
+
 TEST_F(Reinvite, CallThatWeHoldIsHeardOnlyOnceTheUserIsThere)
 {
     start();
