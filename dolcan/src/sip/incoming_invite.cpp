@@ -203,8 +203,11 @@ bool report_ringing(const arrival& in, call& c)
     const bool early = settings.gi_early_media;
     message_ptr ringing =
         reply_create(c, in.transaction, early ? SIP_SESSION_PROGRESS : SIP_RINGING);
+
+    // A caller who has to wait must not overhear the conversation that keeps the line busy.
     if (ringing && early && set_sdp_body(*ringing, c.local_sdp))
-        phone_init_media(in.ph, c, sdp_side::local);
+        phone_init_media(in.ph, c, sdp_side::local,
+                         in.must_wait ? channel_start::keep_off : channel_start::on);
     return reply_send(in.ph, in.transaction, std::move(ringing));
 }
 

@@ -26,7 +26,7 @@ bool may_reinvite(const call& c)
 /// Fax offered alone to a line without T.38; the peer can still send it as sound.
 bool is_unwanted_fax(const line& ln, const sdp_message_t& offer)
 {
-    return !ln.t38 && sdp_find_media(offer, "image") && !sdp_find_media(offer, "audio");
+    return !ln.t38 && sdp_is_fax_only(offer);
 }
 
 /// Makes our answer to the offer, or our own offer when there is none.

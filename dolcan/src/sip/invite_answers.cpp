@@ -43,8 +43,10 @@ ct_session* session_of(call& c)
 /// Makes the call's dialog from the answer, or brings its route and target up to date.
 bool take_dialog(call& c, osip_message_t& answer)
 {
-    if (!c.dialog)
+    if (!c.dialog) {
+        log_info("init dialog!");
         osip_dialog_init_as_uac(out(c.dialog), &answer);
+    }
     if (!c.dialog) {
         log_info("dialog init failed");
         return false;
@@ -74,16 +76,20 @@ sdp_ptr description_in(const osip_message_t& answer)
 
 void call_progresses(call& c, osip_message_t& answer)
 {
-    if (answer.status_code == SIP_RINGING && !body_of(answer)) {
-        if (take_dialog(c, answer))
+    if (!body_of(answer)) {
+        if (answer.status_code != SIP_RINGING)
+            log_info("no body in message!");
+        else if (take_dialog(c, answer))
             line_raise(line_of(c), line_event::lne_remote_ringing);
         return;
     }
-    sdp_ptr early = get_sdp(answer).sdp;
-    if (!early || !take_dialog(c, answer))
+    sdp_body early = get_sdp(answer);
+    if (early.broken)
+        log_info("sdp error!");
+    if (!early.sdp || !take_dialog(c, answer))
         return;
     c.early_cseq = c.dialog->local_cseq;
-    c.remote_sdp = std::move(early);
+    c.remote_sdp = std::move(early.sdp);
     line_raise(line_of(c), line_event::lne_remote_in_prog);
 }
 
@@ -138,7 +144,7 @@ void reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
     sdp_ptr sdp = description_in(answer);
     if (!c.t38)
         return follow_moved_voice(ph, c, std::move(sdp));
-    if (!sdp || sdp_port(*sdp, "image").value_or(0) == 0) // a 200 can refuse the fax as well
+    if (!sdp || !sdp_has_stream(*sdp, "image")) // a 200 can refuse the fax as well
         return return_to_voice(ph, c);
     c.remote_sdp = std::move(sdp);
     phone_switch_to_t38(ph, c, t38_role::called);
@@ -183,7 +189,9 @@ void reinvite_failed(phone& ph, call& c, int status)
     c.reinv_trans = nullptr;
     if (session_of(c))
         return;
-    if (status == SIP_NOT_ACCEPTABLE_HERE) {
+
+    // A 491 only says that the peer's own re-INVITE has crossed ours, and that one stands.
+    if (status == SIP_NOT_ACCEPTABLE_HERE || status == SIP_REQUEST_PENDING) {
         if (c.t38)
             return_to_voice(ph, c);
         line_raise(line_of(c), line_event::lne_invite_fail);

@@ -212,7 +212,7 @@ sdp_ptr line_create_hold_sdp(sdp_message_t& last_sent)
 
 bool is_t38(const line& ln, const sdp_message_t& sdp)
 {
-    return ln.t38 && sdp_find_media(sdp, "image");
+    return ln.t38 && (sdp_has_stream(sdp, "image") || sdp_is_fax_only(sdp));
 }
 
 } // namespace pvx::dolcan

@@ -23,6 +23,15 @@ constexpr t38_option t38_options[] = {
     {"T38FaxTranscodingMMR", 7},
 };
 
+const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type)
+{
+    for (const sdp_media_t& media : sdp_medias(sdp)) {
+        if (sdp_media_is(media, type))
+            return &media;
+    }
+    return nullptr;
+}
+
 int ptime_of(const sdp_media_t& media)
 {
     for (const sdp_attribute_t& attribute : sdp_attributes(media)) {
@@ -113,15 +122,6 @@ sdp_body get_sdp(const osip_message_t& message)
     return {.sdp = std::move(sdp)};
 }
 
-const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type)
-{
-    for (const sdp_media_t& media : sdp_medias(sdp)) {
-        if (sdp_media_is(media, type))
-            return &media;
-    }
-    return nullptr;
-}
-
 std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type)
 {
     const sdp_media_t* media = sdp_find_media(sdp, type);
@@ -135,6 +135,21 @@ std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view
 {
     const sdp_media_t* media = sdp_find_media(sdp, type);
     return media ? parse_port(text_of(media->m_port)) : std::nullopt;
+}
+
+bool sdp_has_stream(const sdp_message_t& sdp, std::string_view type)
+{
+    return sdp_port(sdp, type).value_or(0) != 0;
+}
+
+bool sdp_is_fax_only(const sdp_message_t& sdp)
+{
+    return sdp_find_media(sdp, "image") && !sdp_has_stream(sdp, "audio");
+}
+
+bool sdp_is_hold(const sdp_message_t& sdp)
+{
+    return sdp_address(sdp, sdp_is_fax_only(sdp) ? "image" : "audio") == hold_address;
 }
 
 int sdp_get_ptime(const sdp_message_t& sdp)

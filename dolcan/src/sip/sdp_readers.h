@@ -22,19 +22,18 @@ struct sdp_body {
 
 sdp_body get_sdp(const osip_message_t& message);
 
-/// The first media line of this type, or null.
-const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type);
-
 /// The address of the first media line of this type, else the session's; empty when there is none.
 std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type = "audio");
 
 /// The port of the first media line of this type.
 std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type = "audio");
 
-inline bool sdp_is_hold(const sdp_message_t& sdp)
-{
-    return sdp_address(sdp) == hold_address;
-}
+/// Whether that line is there and open. A peer that changes between voice and fax often keeps the
+/// line it has done with, under port 0.
+bool sdp_has_stream(const sdp_message_t& sdp, std::string_view type);
+
+bool sdp_is_fax_only(const sdp_message_t& sdp);
+bool sdp_is_hold(const sdp_message_t& sdp);
 
 /// The first positive packet time of an audio line, in milliseconds, or 0.
 int sdp_get_ptime(const sdp_message_t& sdp);

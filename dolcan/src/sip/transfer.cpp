@@ -145,28 +145,35 @@ int on_ct_waiting_notify_second_call_end(ct_session& session)
     return 0;
 }
 
+// The same news means the same in the state before or after.
+constexpr auto on_ct_connecting_remote_answer = on_ct_remote_ringing_remote_answer;
+constexpr auto on_ct_remote_ringing_first_call_end = on_ct_connecting_first_call_end;
+constexpr auto on_ct_waiting_refer_response_failed = on_ct_waiting_notify_failed;
+constexpr auto on_ct_waiting_refer_response_notify_success = on_ct_waiting_notify_success;
+constexpr auto on_ct_waiting_refer_response_notify_failed = on_ct_waiting_notify_failed;
+
 using enum ct_event;
 using enum ct_state;
 
 constexpr state_op<ct_session> ct_connecting_state_op_array[] = {
     {second_call_ringing, on_ct_connecting_remote_ringing, remote_ringing},
     {second_call_failed, on_ct_connecting_remote_busy, ended},
-    {second_call_answered, on_ct_remote_ringing_remote_answer, ended},
+    {second_call_answered, on_ct_connecting_remote_answer, ended},
     {first_call_end, on_ct_connecting_first_call_end, ended},
 };
 
 constexpr state_op<ct_session> ct_remote_ringing_state_op_array[] = {
     {second_call_answered, on_ct_remote_ringing_remote_answer, ended},
-    {first_call_end, on_ct_connecting_first_call_end, ended},
+    {first_call_end, on_ct_remote_ringing_first_call_end, ended},
     {second_call_failed, on_ct_connecting_remote_busy, ended},
     {second_call_end, on_ct_connecting_remote_busy, ended},
 };
 
 constexpr state_op<ct_session> ct_waiting_refer_response_state_op_array[] = {
     {refer_accepted, on_ct_waiting_refer_response_success, waiting_notify},
-    {refer_refused, on_ct_waiting_notify_failed, ended},
-    {notify_success, on_ct_waiting_notify_success, ended},
-    {notify_failed, on_ct_waiting_notify_failed, ended},
+    {refer_refused, on_ct_waiting_refer_response_failed, ended},
+    {notify_success, on_ct_waiting_refer_response_notify_success, ended},
+    {notify_failed, on_ct_waiting_refer_response_notify_failed, ended},
     {first_call_end, on_ct_waiting_notify_first_call_end, ended},
 };
 

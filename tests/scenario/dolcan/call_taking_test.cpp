@@ -132,13 +132,19 @@ TEST_F(CallTaking, BehindANatTheVoiceWaitsForTheAck)
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered.rtp()));
 }
 
-TEST_F(CallTaking, EarlyMediaStartsTheVoiceWithTheRinging)
+TEST_F(CallTaking, EarlyMediaStartsTheVoiceWithTheRingingButNotForACallerWhoWaits)
 {
     start({"--early-media"});
     const peer_call offered = peer.invite();
     EXPECT_THAT(offered.statuses(), ElementsAre(100, 183));
     EXPECT_THAT(offered.answers().back().body(), HasSubstr("m=audio 20000"));
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered.rtp()));
+
+    ui.lift();
+    const peer_call waiting = peer.invite();
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered.rtp()));
+    ui.send("hf");
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(waiting.rtp()));
 }
 
 TEST_F(CallTaking, CallerGivesUpAWaitingCallByCancelOrBye)

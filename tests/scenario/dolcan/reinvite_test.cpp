@@ -110,6 +110,21 @@ TEST_F(Reinvite, RefusedResumeEndsTheCallOnceEvenInAModeWithoutARowForIt)
     }
 }
 
+TEST_F(Reinvite, CallSurvivesOursCrossingThePeers)
+{
+    start();
+    peer_call c = connect_outgoing();
+    peer.automatic.erase("re-INVITE");
+    ui.send(":hold");
+    const sip_text ours = c.take("re-INVITE");
+    EXPECT_EQ(c.reinvite(audio_sdp(elsewhere)).final_status(), 200);
+    peer.respond(ours, 491);
+
+    EXPECT_FALSE(c.ended());
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
+}
+
 TEST_F(Reinvite, VoiceGoesWhereThePeersLatestOfferSays)
 {
     start();
@@ -172,6 +187,7 @@ TEST_F(Reinvite, UnusableOfferEndsTheCallButUnwantedFaxDoesNot)
     start();
     peer_call c = connect_incoming();
     EXPECT_EQ(c.reinvite(fax_sdp(5000)).final_status(), 488);
+    EXPECT_EQ(c.reinvite(fax_sdp(5000, "m=audio 0 RTP/AVP 0\r\n")).final_status(), 488);
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
 
     EXPECT_EQ(c.reinvite("no description").final_status(), 400);
@@ -191,6 +207,19 @@ TEST_F(Reinvite, PeerTurnsToFax)
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(ipv4_endpoint{peer_media_address, 5000}));
     EXPECT_THAT(gateway.last_session().channel().codec,
                 testing::FieldsAre("t38fax", 0, 1, 1, 0, 400, 1, 0));
+}
+
+TEST_F(Reinvite, LineThatThePeerHasClosedCountsForNothingOnTheWayToFaxAndBack)
+{
+    start({"--syscfg", "--t38"});
+    peer_call c = connect_outgoing();
+    c.reinvite(fax_sdp(5000, "m=audio 0 RTP/AVP 0\r\nc=IN IP4 0.0.0.0\r\n"));
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(ipv4_endpoint{peer_media_address, 5000}));
+
+    const sip_text answer = c.reinvite(c.sdp() + "m=image 0 udptl t38\r\n").final_answer();
+    EXPECT_THAT(answer.body(), AllOf(HasSubstr(" RTP/AVP 0 8\r\n"), HasSubstr("m=image 0 ")));
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+    EXPECT_EQ(gateway.last_session().channel().codec.name, "ulaw");
 }
 
 TEST_F(Reinvite, WeOfferFaxAndKeepTheVoiceWhenItIsRefused)
