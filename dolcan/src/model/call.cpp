@@ -7,7 +7,11 @@
 namespace pvx::dolcan {
 namespace {
 
+constexpr std::size_t max_user_name = 127;
 constexpr std::size_t max_display_name = 255;
+
+// pvxui drops a line of 255 characters, and a call that it has not heard of cannot be answered.
+constexpr std::size_t max_display_name_for_pvxui = 95;
 
 call_id next_call_id()
 {
@@ -76,7 +80,7 @@ bool call_matches_replaces(const call& c, std::string_view replaces)
 
 std::string call_get_user_name(const call& c)
 {
-    return blank_controls(user_of(remote_party(c)));
+    return blank_controls(user_of(remote_party(c)).substr(0, max_user_name));
 }
 
 std::string call_get_display_name(const call& c)
@@ -85,7 +89,9 @@ std::string call_get_display_name(const call& c)
     std::string_view name = party ? text_of(party->displayname) : "";
     if (const text_halves quoted = split_once(name, '"'); quoted.found)
         name = split_once(quoted.after, '"').before;
-    return blank_controls(name.substr(0, max_display_name));
+    const bool for_pvxui = ui_speaks(ui_dialect::standard);
+    return blank_controls(
+        name.substr(0, for_pvxui ? max_display_name_for_pvxui : max_display_name));
 }
 
 } // namespace pvx::dolcan

@@ -107,6 +107,16 @@ TEST_F(CallTaking, HeadersNameTheCallerAndTheRingButCannotStartACommand)
     }
 }
 
+TEST_F(CallTaking, TheLongestCallerStillFitsTheLinesThatPvxuiReads)
+{
+    start();
+    const std::string from =
+        "From: \"" + std::string(300, 'N') + "\" <sip:" + std::string(300, '7') + "@a>;tag=1";
+    peer.invite("101", {{from}}).cancel();
+    EXPECT_THAT(ui.take(), AllOf(Contains(StartsWith("ci(777")), Contains(StartsWith("CDR I 777")),
+                                 Each(SizeIs(testing::Lt(255U)))));
+}
+
 TEST_F(CallTaking, WithoutAnOfferWeMakeOneAndTheAckStartsTheVoice)
 {
     start();
