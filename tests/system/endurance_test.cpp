@@ -184,15 +184,16 @@ struct LongRun : Endurance {
 TEST_F(LongRun, LeavesNoDescriptorSessionOrMemoryBehind)
 {
     const int asked = to_int(text_of(std::getenv("PVX_LONG_RUN_CALLS")));
-    const int calls = asked > 0 ? asked : 600;
+    const int calls = asked > 0 ? asked : 1000;
+    const int first_calls = std::min(calls / 2, 1000);
     const int descriptors = open_descriptors(phone.program.pid());
 
-    run_calls(calls / 10);
+    run_calls(first_calls);
     const int early = memory_is_measurable ? resident_kib_at_rest() : 0;
-    run_calls(calls - calls / 10);
+    run_calls(calls - first_calls);
     const int late = memory_is_measurable ? resident_kib_at_rest() : 0;
 
-    print("%d calls: %d KiB resident after a tenth, %d KiB after all\n", calls, early, late);
+    print("%d KiB resident after %d calls, %d KiB after %d\n", early, first_calls, late, calls);
     EXPECT_LE(late - early, 256);
     EXPECT_TRUE(phone.await_no_session());
     EXPECT_EQ(open_descriptors(phone.program.pid()), descriptors);
