@@ -32,6 +32,7 @@ constexpr const state_op<T>* state_find_op(const state_handle<T>& handle,
                                            typename T::state_type state,
                                            typename T::event_type event)
 {
+    bool listed = false;
     for (const state_entry<T>& entry : handle.table) {
         if (entry.state != state)
             continue;
@@ -39,9 +40,9 @@ constexpr const state_op<T>* state_find_op(const state_handle<T>& handle,
             if (op.event == event)
                 return &op;
         }
-        return nullptr;
+        listed = true;
     }
-    return handle.base ? state_find_op(*handle.base, state, event) : nullptr;
+    return handle.base && !listed ? state_find_op(*handle.base, state, event) : nullptr;
 }
 
 /// Runs one event; false when it has no row or its handler refused it. A handler may raise further
