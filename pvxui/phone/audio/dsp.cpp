@@ -85,6 +85,7 @@ bool dsp_ops::ask(request what, std::uint32_t value, source_place place)
 
 void dsp_ops::play_music(std::string_view path)
 {
+    announcer_.stop(); // or its end would stop the ring
     mpd_load_file(player_, path);
     mpd_play_music(player_);
 }

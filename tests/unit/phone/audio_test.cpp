@@ -189,11 +189,17 @@ TEST_F(Announcement, FramesFlowWhileTheLoopStandsStillAndTheLoopClosesTheStream)
     EXPECT_EQ(stream.open_count(), 0U);
 }
 
-TEST_F(Announcement, EndsAtAToneAndDoesNotStartWithoutASound)
+TEST_F(Announcement, EndsAtAToneOrARingAndDoesNotStartWithoutASound)
 {
     au->play_digit("111");
     au->play_tone(tone::busy);
     EXPECT_EQ(devices.dsp_stream.open_count(), 0U);
+    EXPECT_EQ(devices.dsp_stream.take_writes().size(), 8U);
+
+    au->play_digit("111");
+    au->play_music("/usr/au/alarm.au");
+    clock.advance(1s);
+    EXPECT_EQ(devices.player.playing(), "/usr/au/alarm.au");
     EXPECT_EQ(devices.dsp_stream.take_writes().size(), 8U);
 
     au->play_digit("71");
