@@ -27,6 +27,8 @@ add_compile_options(
     -ffunction-sections -fdata-sections
     -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 add_compile_definitions(_GLIBCXX_ASSERTIONS)
+# Without it a 32-bit program cannot stat or list what has a large inode number or offset.
+add_compile_definitions(_FILE_OFFSET_BITS=64)
 add_link_options(LINKER:--gc-sections LINKER:--as-needed LINKER:-z,relro,-z,now)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

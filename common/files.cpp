@@ -92,9 +92,13 @@ std::optional<pid_t> start_program(std::string_view path, std::vector<std::strin
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    // posix_spawn may report a program that cannot be run through the child's exit status alone.
+    const std::string real_path = platform_path(path);
+    if (::access(real_path.c_str(), X_OK) != 0)
+        return std::nullopt;
+
     pid_t child = 0;
-    errno =
-        ::posix_spawn(&child, platform_path(path).c_str(), nullptr, nullptr, argv.data(), environ);
+    errno = ::posix_spawn(&child, real_path.c_str(), nullptr, nullptr, argv.data(), environ);
     return errno == 0 ? std::optional(child) : std::nullopt;
 }
 

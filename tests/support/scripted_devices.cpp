@@ -3,8 +3,8 @@
 #include "common/files.h"
 #include "common/format.h"
 #include "common/paths.h"
+#include "tests/support/stepped_clock.h"
 
-#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,18 +16,6 @@ using kind = device_message::kind;
 
 constexpr std::string_view player_pipe = "/tmp/mpdctl";
 constexpr auto drain_interval = 20ms;
-
-/// Looks past the queued writes without taking them.
-bool request_is_waiting(const device_link& link)
-{
-    set_socket_option(link.stream.get(), SOL_SOCKET, SO_PEEK_OFF, 0);
-    std::array<std::uint8_t, 8192> packet{};
-    while (::recv(link.stream.get(), packet.data(), packet.size(), MSG_PEEK) > 0) {
-        if (static_cast<kind>(packet[0]) != kind::write)
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -45,8 +33,8 @@ scripted_device::scripted_device(std::string_view path)
 
 void scripted_device::serve()
 {
-    if (!paced || links_.empty() || monotonic_now() >= next_drain_ ||
-        std::ranges::any_of(links_, request_is_waiting))
+    // A request queues behind the writes, so a wait for anything but room takes them all.
+    if (!paced || !program_waits_for_room() || monotonic_now() >= next_drain_)
         drain();
 }
 

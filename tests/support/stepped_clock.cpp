@@ -13,6 +13,7 @@ namespace pvx::test {
 namespace {
 
 stepped_clock* active_clock = nullptr;
+bool waits_for_room = false;
 
 constexpr auto uptime_at_start = 1000s;
 constexpr std::time_t date_at_start = 1'800'000'000; // Friday, 15 January 2027, 08:00:00 UTC
@@ -50,6 +51,11 @@ int ready_now(pollfd* descriptors, nfds_t count)
 }
 
 } // namespace
+
+bool program_waits_for_room()
+{
+    return waits_for_room;
+}
 
 stepped_clock::stepped_clock() : date_offset_(seconds(date_at_start))
 {
@@ -120,7 +126,10 @@ int stepped_clock::wait(pollfd* descriptors, nfds_t count, const timespec* timeo
 
     int ready = ready_now(descriptors, count);
     if (ready == 0 && neighbours) {
+        waits_for_room = std::any_of(descriptors, descriptors + count,
+                                     [](const pollfd& entry) { return entry.events & POLLOUT; });
         neighbours();
+        waits_for_room = false;
         ready = ready_now(descriptors, count);
     }
     if (ready != 0)

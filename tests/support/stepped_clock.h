@@ -58,4 +58,7 @@ private:
     duration alarm_interval_{0};
 };
 
+/// For a neighbour while it is served: whether the program is waiting to write somewhere.
+bool program_waits_for_room();
+
 } // namespace pvx::test

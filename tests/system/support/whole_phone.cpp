@@ -44,6 +44,9 @@ whole_phone::whole_phone(const std::string& number, const whole_phone_options& o
     syscfg_save();
 
     arguments command{built_program("pvxsim"), "phone"};
+    if (const char* prefix = std::getenv("PVX_TEST_COMMAND_PREFIX"))
+        command.insert(command.end(), {"--dolcan", format("%sdolcan", prefix), "--pvxui",
+                                       format("%spvxui", prefix)});
     command.insert(command.end(), options.options.begin(), options.options.end());
     board_.emplace(root_, command, arguments{format("PVX_HTTP_PORT=%d", port_)});
     EXPECT_TRUE(options.await_registration ? is_idle() : board_says("starts.dolcan", "1"));

@@ -9,6 +9,9 @@
 //
 // Whatever gives an AssertionResult waits for its condition, and explains a failure with the
 // phone's state. A failed test shows the end of every log.
+//
+// With PVX_TEST_COMMAND_PREFIX="qemu-arm FOLDER/" in the environment, the phones run the dolcan and
+// pvxui of that folder.
 #pragma once
 
 #include "sim/board/layout.h"
