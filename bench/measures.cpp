@@ -20,7 +20,8 @@ using namespace pvx::test;
 
 constexpr std::uint16_t driver_port = 5060;
 constexpr int starts = 31;
-constexpr int round_trips = 2001;
+constexpr int round_trips = 501;
+constexpr int spaced_calls = 101;
 constexpr int sampled_calls = 501;
 
 template <class Sample>
@@ -111,13 +112,24 @@ sip_figures measure_sip(subject_maker start)
     sip_figures figures;
     figures.first_register = median(starts, [&] { return running_subject(start).first_register; });
 
-    running_subject run(start);
-    run.agent->await_ready(run.driver);
-    run.options(); // by its answer the REGISTER's has been taken
-    figures.resident = 1024.0 * resident_kib(run.agent->program().pid());
-    figures.cpu_per_call = run.cpu_per_call();
-    figures.invite_to_ringing = median(sampled_calls, [&] { return run.call(); });
-    figures.options_round_trip = median(round_trips, [&] { return run.options(); });
+    // Each in a fresh process, so that none pays for the transactions that another left behind.
+    const auto afresh = [start](auto measure) {
+        running_subject run(start);
+        run.agent->await_ready(run.driver);
+        run.options(); // by its answer the REGISTER's has been taken
+        return measure(run);
+    };
+    figures.resident = afresh(
+        [](running_subject& run) { return 1024.0 * resident_kib(run.agent->program().pid()); });
+    figures.cpu_per_call = afresh([](running_subject& run) { return run.cpu_per_call(); });
+    figures.invite_to_ringing = afresh([](running_subject& run) {
+        return median(spaced_calls, [&] {
+            sleep_for(20ms); // the last call is taken down first
+            return run.call();
+        });
+    });
+    figures.options_round_trip = afresh(
+        [](running_subject& run) { return median(round_trips, [&] { return run.options(); }); });
     return figures;
 }
 

@@ -5,6 +5,9 @@
 namespace pvx::dolcan {
 namespace {
 
+// Few enough for the buffer of a socket that polls as writable.
+constexpr int max_sends_per_pass = 8;
+
 void enqueue(ksock& socket, byte_view data, const socket_address& destination)
 {
     if (socket.send_queue.size() == max_queued_datagrams)
@@ -29,6 +32,17 @@ pollfd ksock_create_pollfds(const ksock& socket)
     return {socket.fd, static_cast<short>(events), 0};
 }
 
+/// A poll for each datagram would cost more than the sending does.
+void send_some(ksock& socket)
+{
+    for (int sent = 0; sent < max_sends_per_pass; ++sent) {
+        if (socket.fd < 0 || socket.send_paused || socket.send_queue.empty() ||
+            !socket.callbacks.send)
+            return;
+        socket.callbacks.send(socket);
+    }
+}
+
 void ksock_proccess(ksock& socket, short ready)
 {
     const auto dispatch = [&](short events, const std::function<void(ksock&)>& callback) {
@@ -36,7 +50,8 @@ void ksock_proccess(ksock& socket, short ready)
             callback(socket);
     };
     dispatch(POLLIN, socket.callbacks.receive);
-    dispatch(POLLOUT, socket.callbacks.send);
+    if (ready & POLLOUT)
+        send_some(socket);
     dispatch(POLLERR | POLLHUP, socket.callbacks.error);
 }
 

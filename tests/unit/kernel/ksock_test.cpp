@@ -44,14 +44,14 @@ struct Sockets : testing::Test {
     std::string trace;
 };
 
-TEST_F(Sockets, QueueDrainsOneDatagramAPassAndLosesItsOldestWhenFull)
+TEST_F(Sockets, QueueDrainsAFewDatagramsAPassAndLosesItsOldestWhenFull)
 {
     EXPECT_FALSE(ksock_send(list, theirs.get(), as_bytes("x")));
     ksock_send(list, ours.get(), as_bytes("a"));
     ksock_send(list, ours.get(), as_bytes("b"));
     for (std::size_t i = 1; i < max_queued_datagrams; ++i)
         ksock_send(list, ours.get(), as_bytes("c"));
-    EXPECT_EQ(passes(2), "bc");
+    EXPECT_EQ(passes(1), "bccccccc");
     socket->send_paused = true;
     EXPECT_EQ(passes(1), "");
 }
