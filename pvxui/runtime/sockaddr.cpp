@@ -50,7 +50,7 @@ bool is_valid_addr(const socket_address& address)
 {
     if (address.family() != AF_INET)
         return false;
-    if (address.size() == 0 || address.size() >= sizeof(sockaddr_in))
+    if (const socklen_t size = address.size(); size == 0 || size >= sizeof(sockaddr_in))
         return true;
     logfail();
     return false;
