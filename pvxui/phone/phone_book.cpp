@@ -1,10 +1,7 @@
 #include "phone/phone_book.h"
 
-#include "browser/http/form.h"
 #include "common/console.h"
 #include "common/files.h"
-#include "phone/input_limits.h"
-#include "phone/web_post.h"
 #include "runtime/log.h"
 
 #include <algorithm>
@@ -253,23 +250,6 @@ std::optional<std::string> get_number_by_index(int position)
     }
     dlog("phone number:%s index=%d", entry->number, position);
     return entry->number;
-}
-
-std::optional<std::string> phonebook_get_name_by_number(std::string_view page,
-                                                        std::string_view number)
-{
-    print("start phonebook get name by number, path=[%s]; number=[%s] \n ", page, number);
-    const auto answer = post_form(page, "number=" + form_encode(number));
-    if (!answer)
-        return std::nullopt;
-    const auto head_end = answer->find("\n\n");
-    if (head_end == std::string::npos)
-        return "";
-
-    std::string_view name = split_once(std::string_view(*answer).substr(head_end + 2), '\n').before;
-    for (int blanks = 0; blanks < 2 && name.ends_with(' '); ++blanks)
-        name.remove_suffix(1);
-    return bounded(name, max_short_text_length);
 }
 
 bool add_item(std::string_view path, const phbook_fields& fields)

@@ -57,11 +57,6 @@ std::optional<phbook_record> find_by_index(std::string_view path, int position);
 std::optional<std::string> get_name_by_num(std::string_view number);
 std::optional<std::string> get_number_by_index(int position);
 
-/// Asks a page of the local web server instead. Empty when that knows no name, and nothing when it
-/// cannot be asked.
-std::optional<std::string> phonebook_get_name_by_number(std::string_view page,
-                                                        std::string_view number);
-
 /// Needs a number, which also serves as the name when there is none.
 bool add_item(std::string_view path, const phbook_fields& fields);
 bool edit_item(std::string_view path, int index, const phbook_fields& fields);

@@ -1,6 +1,7 @@
 // What comes in from call control and the pipe, and the call records that go on to the web server.
 
 #include "phone/link/send.h"
+#include "phone/name_lookup.h"
 #include "phone/phone_book.h"
 #include "tests/scenario/pvxui/support/scenario.h"
 
