@@ -63,10 +63,17 @@ void append_padded(std::string& out, std::string_view text, const conversion& ho
         out.append(padding, ' ');
 }
 
-std::string number_text(const format_arg& arg, const conversion& how)
+char upper_hex_digit(char c)
 {
-    if (how.letter == 'c')
-        return {static_cast<char>(arg.number)};
+    return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+void append_number(std::string& out, const format_arg& arg, const conversion& how)
+{
+    if (how.letter == 'c') {
+        const char c = static_cast<char>(arg.number);
+        return append_padded(out, std::string_view(&c, 1), how);
+    }
 
     const bool hex = how.letter == 'x' || how.letter == 'X' || how.letter == 'p';
     const bool negative = arg.number < 0 && !hex && how.letter != 'u';
@@ -76,32 +83,41 @@ std::string number_text(const format_arg& arg, const conversion& how)
     else if (arg.size < sizeof magnitude)
         magnitude &= (std::uint64_t{1} << 8 * arg.size) - 1;
 
-    std::array<char, 20> buffer;
-    const std::string_view digits(
-        buffer.begin(), std::to_chars(buffer.begin(), buffer.end(), magnitude, hex ? 16 : 10).ptr);
+    // Sign, zeros and digits are laid out side by side here, then padded as one text.
+    constexpr std::size_t longest_sign = 2;
+    constexpr std::size_t most_digits = 20;
+    std::array<char, longest_sign + max_width + most_digits> buffer;
+    char* const digits = buffer.data() + longest_sign + max_width;
+    char* const digits_end =
+        std::to_chars(digits, buffer.data() + buffer.size(), magnitude, hex ? 16 : 10).ptr;
+    if (how.letter == 'X')
+        std::transform(digits, digits_end, digits, upper_hex_digit);
 
-    std::string text = negative ? "-" : how.letter == 'p' ? "0x" : "";
+    const std::string_view sign = negative ? "-" : how.letter == 'p' ? "0x" : "";
+    const auto digit_count = static_cast<std::size_t>(digits_end - digits);
     const bool fill_width = how.zero_padded && !how.left_aligned;
     const std::size_t wanted =
-        how.precision ? *how.precision + text.size() : (fill_width ? how.width : 0);
-    text.append(wanted - std::min(wanted, text.size() + digits.size()), '0');
-    text += digits;
-    return how.letter == 'X' ? to_upper(text) : text;
+        how.precision ? *how.precision + sign.size() : (fill_width ? how.width : 0);
+    const std::size_t zeros =
+        std::min(wanted - std::min(wanted, sign.size() + digit_count), max_width);
+    char* const first = digits - zeros - sign.size();
+    std::copy(sign.begin(), sign.end(), first);
+    std::fill(first + sign.size(), digits, '0');
+    append_padded(out, std::string_view(first, digits_end), how);
 }
 
 } // namespace
 
-std::string vformat(std::string_view pattern, std::span<const format_arg> args)
+void vformat_to(std::string& out, std::string_view pattern, std::span<const format_arg> args)
 {
     const int error = errno;
-    std::string out;
     for (;;) {
-        const text_halves halves = split_once(pattern, '%');
-        out += halves.before;
-        if (!halves.found)
-            return out;
+        const std::size_t at = pattern.find('%');
+        out += pattern.substr(0, at);
+        if (at == std::string_view::npos)
+            return;
 
-        pattern = halves.after;
+        pattern.remove_prefix(at + 1);
         const conversion how = take_conversion(pattern);
         if (how.letter == '%') {
             out += '%';
@@ -113,10 +129,17 @@ std::string vformat(std::string_view pattern, std::span<const format_arg> args)
                 append_padded(out, arg.text.substr(0, how.precision.value_or(std::string::npos)),
                               how);
             else
-                append_padded(out, number_text(arg, how), how);
+                append_number(out, arg, how);
             args = args.subspan(1);
         }
     }
+}
+
+std::string vformat(std::string_view pattern, std::span<const format_arg> args)
+{
+    std::string out;
+    vformat_to(out, pattern, args);
+    return out;
 }
 
 } // namespace pvx

@@ -48,6 +48,9 @@ struct format_arg {
 /// without an argument writes nothing, and one of the wrong kind writes the argument as it is.
 std::string vformat(std::string_view pattern, std::span<const format_arg> args);
 
+/// The same, appended to a text that is already there.
+void vformat_to(std::string& out, std::string_view pattern, std::span<const format_arg> args);
+
 namespace detail {
 
 // Never defined: reaching it in a constant expression is the compiler's error message.

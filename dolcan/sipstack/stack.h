@@ -5,7 +5,11 @@
 #include "common/clock.h"
 #include "sipstack/handles.h"
 
+#include <array>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace pvx::dolcan {
 
@@ -23,6 +27,15 @@ struct sip_stack {
     osip_handle<osip_t, osip_release> osip; // null when the library could not start
     bool has_events = false;                // osip_transaction_loop has work
     std::optional<instant> next_timer;
+
+    // Server transactions linger for half a minute after their answer, by the hundred in a busy
+    // one, and the library would walk them all for each message and each event. So the stack
+    // finds a transaction by the branch of its top Via, and runs only those that were given an
+    // event, as long as it knows which they are.
+    std::unordered_multimap<std::string, osip_transaction_t*> by_branch;
+    std::array<std::size_t, 4> unbranched{}; // for each kind, those the index cannot find
+    std::vector<osip_transaction_t*> with_events;
+    bool walk_all = false; // an event went in where with_events does not show it
 };
 
 /// Starts a client transaction, which sends the request at the next osip_transaction_loop.

@@ -114,6 +114,7 @@ void app_turn(app& ap)
     sip_stack& stack = ap.phone.stack;
     osip_transaction_loop(stack);
     phone_trans_remove(ap.phone);
+    ksock_send_at_once(ap.sockets);
     ksock_run(ap.sockets, earlier(sip_stack_get_timeout(stack), ktimer_get_timeout(ap.timers)));
     sip_stack_run_timers(stack);
     ktimer_run(ap.timers);

@@ -167,9 +167,11 @@ bool phone_create_socket(phone& ph, ksock_list& sockets)
         return false;
     if (settings.gi_tos != 0)
         set_socket_option(phone_socket(ph), IPPROTO_IP, IP_TOS, settings.gi_tos);
+    // The relay's connection may be a stream, which takes what fits.
     ksock_register(sockets, phone_socket(ph),
                    {.send = [&ph](ksock& socket) { transport_send(ph, socket); },
-                    .receive = [&ph](ksock&) { transport_recv(ph); }});
+                    .receive = [&ph](ksock&) { transport_recv(ph); }},
+                   ph.relay ? send_mode::when_writable : send_mode::at_once);
 
     for (group& grp : ph.group_list)
         group_connect_ui(grp, sockets);

@@ -32,14 +32,18 @@ pollfd ksock_create_pollfds(const ksock& socket)
     return {socket.fd, static_cast<short>(events), 0};
 }
 
-/// A poll for each datagram would cost more than the sending does.
+/// A poll for each datagram would cost more than the sending does. A callback that leaves the
+/// queue as it was is waiting for room, which only a poll can report.
 void send_some(ksock& socket)
 {
     for (int sent = 0; sent < max_sends_per_pass; ++sent) {
         if (socket.fd < 0 || socket.send_paused || socket.send_queue.empty() ||
             !socket.callbacks.send)
             return;
+        const std::size_t queued = socket.send_queue.size();
         socket.callbacks.send(socket);
+        if (socket.send_queue.size() == queued)
+            return;
     }
 }
 
@@ -62,14 +66,14 @@ send_buf::send_buf(ksock& socket, byte_view datagram, const socket_address& addr
 {
 }
 
-ksock::ksock(int descriptor, ksock_callbacks handlers)
-    : obj_header("ksock", nullptr), fd(descriptor), callbacks(std::move(handlers))
+ksock::ksock(int descriptor, ksock_callbacks handlers, send_mode mode)
+    : obj_header("ksock", nullptr), fd(descriptor), callbacks(std::move(handlers)), sending(mode)
 {
 }
 
-ksock& ksock_register(ksock_list& list, int fd, ksock_callbacks callbacks)
+ksock& ksock_register(ksock_list& list, int fd, ksock_callbacks callbacks, send_mode sending)
 {
-    return klist_insert(list, std::make_unique<ksock>(fd, std::move(callbacks)));
+    return klist_insert(list, std::make_unique<ksock>(fd, std::move(callbacks), sending));
 }
 
 void ksock_unregister(ksock_list& list, int fd)
@@ -123,6 +127,14 @@ bool ksock_dns_sendto(ksock_list& list, int fd, byte_view data, const host_port&
     else
         resolver.go(destination.host, send_buf_resolv(list, fd, data, destination.port));
     return true;
+}
+
+void ksock_send_at_once(ksock_list& list)
+{
+    for (ksock& socket : list) {
+        if (socket.sending == send_mode::at_once)
+            send_some(socket);
+    }
 }
 
 bool ksock_run(ksock_list& list, std::optional<duration> timeout)

@@ -1,5 +1,7 @@
 // The sockets that the main loop waits on. Nobody sends directly: a datagram is queued on its
-// socket, and the socket's send callback takes it from there when the descriptor is writable.
+// socket, and the socket's send callback takes it from there when the descriptor is writable. A
+// socket that never blocks is sent on before each wait as well: it is writable nearly always, and
+// a poll to learn that would cost more than the sending and delay every answer.
 #pragma once
 
 #include "common/socket.h"
@@ -28,13 +30,20 @@ struct ksock_callbacks {
 /// A queue that is this long loses its oldest datagram for each new one.
 constexpr std::size_t max_queued_datagrams = 256;
 
+/// When the queue of a socket is sent.
+enum class send_mode {
+    when_writable, // after a wait that reports it writable
+    at_once,       // before each wait too; only for a descriptor that does not block
+};
+
 struct ksock : obj_header {
-    ksock(int descriptor, ksock_callbacks handlers);
+    ksock(int descriptor, ksock_callbacks handlers, send_mode sending);
 
     int fd; // not owned; -1 once unregistered
     klist<send_buf> send_queue;
     ksock_callbacks callbacks; // any of them may be empty
     bool send_paused = false;  // set while the receiver is full although poll says writable
+    send_mode sending;
 };
 
 struct ksock_cmp {
@@ -57,7 +66,8 @@ protected:
     ~name_service() = default;
 };
 
-ksock& ksock_register(ksock_list& list, int fd, ksock_callbacks callbacks);
+ksock& ksock_register(ksock_list& list, int fd, ksock_callbacks callbacks,
+                      send_mode sending = send_mode::when_writable);
 
 /// No callback of the socket runs after this, so its owner may close it, even inside a callback.
 void ksock_unregister(ksock_list& list, int fd);
@@ -74,6 +84,10 @@ bool ksock_send(ksock_list& list, int fd, byte_view data);
 /// the look-up ends, and dropped if that fails.
 bool ksock_dns_sendto(ksock_list& list, int fd, byte_view data, const host_port& destination,
                       name_service& resolver);
+
+/// Sends what the sockets that never block have queued. Sending may arm timers, so this comes
+/// before the time-out of the next wait is reckoned.
+void ksock_send_at_once(ksock_list& list);
 
 /// Waits once, for at most the time-out if there is one, and runs the callbacks of what is ready.
 bool ksock_run(ksock_list& list, std::optional<duration> timeout);

@@ -1,6 +1,9 @@
 #include "kernel/log.h"
 
-#include "common/console.h"
+#include "common/descriptor.h"
+
+#include <charconv>
+#include <unistd.h>
 
 namespace pvx::dolcan {
 namespace {
@@ -9,15 +12,34 @@ constexpr std::string_view bright_green = "\033[1;32m";
 constexpr std::string_view bright_red = "\033[1;31m";
 constexpr std::string_view normal = "\033[0m";
 
+void append_number(std::string& out, int number)
+{
+    std::array<char, 12> digits;
+    out.append(digits.data(), std::to_chars(digits.begin(), digits.end(), number).ptr);
+}
+
 } // namespace
 
 void log_write(const source_place& place, log_colour colour, std::string_view pattern,
                std::span<const format_arg> args)
 {
-    const std::string text = vformat(pattern, args);
+    // A line is made in the same buffer each time: the log is written on every path of a call.
+    static std::string line;
+    line.clear();
     const bool red = colour == log_colour::red;
-    print_error("%s%s:%d:%s():%s%s%s\n", bright_green, place.file(), place.line, place.function,
-                red ? bright_red : normal, text, red ? normal : "");
+    line += bright_green;
+    line += place.file();
+    line += ':';
+    append_number(line, place.line);
+    line += ':';
+    line += place.function;
+    line += "():";
+    line += red ? bright_red : normal;
+    vformat_to(line, pattern, args);
+    if (red)
+        line += normal;
+    line += '\n';
+    write_message(STDERR_FILENO, line);
 }
 
 } // namespace pvx::dolcan

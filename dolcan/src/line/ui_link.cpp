@@ -165,7 +165,7 @@ bool line_connect_ui(line& ln, ksock_list& sockets)
         ui_trans_send(ln, socket, pause);
     };
     const auto receive = [&ln](ksock& socket) { ui_trans_recv(ln, socket); };
-    ksock_register(sockets, ln.ui_fd, {send, receive, ui_trans_error});
+    ksock_register(sockets, ln.ui_fd, {send, receive, ui_trans_error}, send_mode::at_once);
     return true;
 }
 

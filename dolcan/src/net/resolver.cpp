@@ -184,7 +184,8 @@ bool resolver_start(resolver& dns, std::string_view config_path, std::string_vie
         return false;
     }
     ksock_register(dns.sockets, dns.socket.get(),
-                   {.send = resolv_send, .receive = [&dns](ksock&) { resolv_recv(dns); }});
+                   {.send = resolv_send, .receive = [&dns](ksock&) { resolv_recv(dns); }},
+                   send_mode::at_once);
     return true;
 }
 

@@ -13,6 +13,7 @@ TEST(Format, WritesWhatPrintfWould)
     EXPECT_EQ(format("%d %ld %u %03d %02d %.3d", -7, LLONG_MIN, -1, -7, 123, 5),
               "-7 -9223372036854775808 4294967295 -07 123 005");
     EXPECT_EQ(format("%04x %02X %c 100%%", 0xE6, char(-2), 'k'), "00e6 FE k 100%");
+    EXPECT_EQ(format("%-4d|%3c|%5.3d|%-6x|", -5, 'x', 7, 255U), "-5  |  x|  007|ff    |");
     errno = ENOENT;
     EXPECT_EQ(format("open: %m"), "open: No such file or directory");
 }

@@ -56,6 +56,23 @@ TEST_F(Sockets, QueueDrainsAFewDatagramsAPassAndLosesItsOldestWhenFull)
     EXPECT_EQ(passes(1), "");
 }
 
+TEST_F(Sockets, SocketThatNeverBlocksIsSentOnBeforeTheWait)
+{
+    ksock_send(list, ours.get(), as_bytes("a"));
+    ksock_send_at_once(list);
+    EXPECT_EQ(trace, "");
+    socket->sending = send_mode::at_once;
+    ksock_send_at_once(list);
+    EXPECT_EQ(trace, "a");
+
+    // A callback that takes nothing is waiting for room, which only a poll can tell.
+    int attempts = 0;
+    socket->callbacks.send = [&](ksock&) { ++attempts; };
+    ksock_send(list, ours.get(), as_bytes("b"));
+    ksock_send_at_once(list);
+    EXPECT_EQ(attempts, 1);
+}
+
 TEST_F(Sockets, HangUpRunsReceiveThenErrorUnlessTheSocketLeftInBetween)
 {
     theirs.reset();

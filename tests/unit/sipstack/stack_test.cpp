@@ -135,5 +135,48 @@ TEST_F(Transactions, RefusalOfAnInviteIsRepeatedFromT1UntilTimerH)
     EXPECT_EQ(sip_stack_get_timeout(stack), std::nullopt);
 }
 
+TEST_F(Transactions, ReceivedMessagesFindTheirTransactionByBranchAndSentBy)
+{
+    const auto received = [](std::string_view method, std::string_view via_branch) {
+        std::string text = sip_text(format("%s sip:a SIP/2.0", method), method, "UDP");
+        return message_parse_event(
+            text.replace(text.find("10.0.0.2;branch=z9hG4bK1"), 24, std::string(via_branch)));
+    };
+    const auto accept = [&](std::string_view method, std::string_view via_branch) {
+        event_ptr stray = sip_stack_deliver(stack, received(method, via_branch));
+        EXPECT_TRUE(stray) << method << " " << via_branch;
+        return stray ? sip_stack_accept_request(stack, std::move(stray)) : nullptr;
+    };
+    for (int other = 0; other < 40; ++other)
+        accept("OPTIONS", format("10.0.0.2;branch=z9hG4bK-o%d", other));
+    osip_transaction_t* invite = accept("INVITE", "10.0.0.2;branch=z9hG4bK7");
+    ASSERT_TRUE(invite);
+    sip_stack_send_response(stack, *invite,
+                            osip_message_parse2(sip_text("SIP/2.0 486 Busy", "INVITE", "UDP")));
+    clock.settle();
+    ASSERT_EQ(sent_at.size(), 1U);
+
+    // A copy of the INVITE has the refusal sent again; the ACK ends that.
+    EXPECT_FALSE(sip_stack_deliver(stack, received("INVITE", "10.0.0.2;branch=z9hG4bK7")));
+    clock.settle();
+    EXPECT_EQ(sent_at.size(), 2U);
+    EXPECT_FALSE(sip_stack_deliver(stack, received("ACK", "10.0.0.2;branch=Z9HG4BK7")) &&
+                 sip_stack_deliver(stack, received("ACK", "10.0.0.2;branch=z9hG4bK7")));
+
+    // The same branch from another sender, or with another method, is another transaction.
+    EXPECT_TRUE(sip_stack_deliver(stack, received("INVITE", "10.0.0.9;branch=z9hG4bK7")));
+    EXPECT_TRUE(accept("CANCEL", "10.0.0.2;branch=z9hG4bK7"));
+    EXPECT_FALSE(sip_stack_deliver(stack, received("CANCEL", "10.0.0.2;branch=z9hG4bK7")));
+
+    // Branches of RFC 2543 name nothing, so there the library's own search decides.
+    EXPECT_TRUE(accept("BYE", "10.0.0.2;branch=2543"));
+    for (const char* via : {"10.0.0.2;branch=2543", "10.0.0.2", "10.0.0.2;branch=z9hG4bK-o1"}) {
+        event_ptr event = received("BYE", via);
+        const bool library_finds =
+            osip_transaction_find(&stack.osip->osip_nist_transactions, event.get()) != nullptr;
+        EXPECT_EQ(!sip_stack_deliver(stack, std::move(event)), library_finds) << via;
+    }
+}
+
 } // namespace
 } // namespace pvx::dolcan
