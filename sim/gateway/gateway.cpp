@@ -41,6 +41,7 @@ private:
     {
         const auto added = clients_.insert(clients_.end(), {std::move(socket)});
         loop_.watch(added->socket.get(), [this, added] { serve(added); });
+        serve(added); // a client's first request tends to come with its connection
     }
 
     void serve(std::list<client>::iterator from)
