@@ -211,8 +211,7 @@ void run_known_events(sip_stack& stack)
         return std::pair(machine_rank(*a), a->transactionid) <
                std::pair(machine_rank(*b), b->transactionid);
     });
-    const auto repeated = std::ranges::unique(batch);
-    batch.erase(repeated.begin(), repeated.end());
+    batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
     for (osip_transaction_t* transaction : batch)
         run_events_of(*transaction);
 }
