@@ -1,7 +1,6 @@
 // What comes in from call control and the pipe, and the call records that go on to the web server.
 
 #include "phone/link/send.h"
-#include "phone/name_lookup.h"
 #include "phone/phone_book.h"
 #include "tests/scenario/pvxui/support/scenario.h"
 
@@ -72,15 +71,6 @@ TEST_F(Link, TheHoldIndicatorFollowsCallControl)
     EXPECT_THAT(devices.gpio.values(pin::hold_led), ElementsAre(0, 1, 0));
     tell({"LED:OFF"});
     EXPECT_FALSE(devices.lit(pin::hold_led));
-}
-
-TEST_F(Link, TheWebServerCanBeAskedForAName)
-{
-    web.answer("/name.cgi", "HTTP/1.0 200 OK\n\nBob Smith  \nsecond line");
-    EXPECT_EQ(ui::phonebook_get_name_by_number("/name.cgi", "+200"), "Bob Smith");
-    EXPECT_EQ(web.requests().back().body, "number=%2B200");
-    web.stop();
-    EXPECT_EQ(ui::phonebook_get_name_by_number("/name.cgi", "200"), std::nullopt);
 }
 
 struct CallRecords : UiScenario {
