@@ -108,88 +108,6 @@ void add_event(sip_stack& stack, osip_transaction_t& transaction, event_ptr even
     stack.has_events = true;
 }
 
-/// Branches of RFC 3261 are unique, so they can name a transaction; older ones cannot. The key has
-/// no case, so that among the few that share it the library's own comparison decides.
-std::optional<std::string> branch_key(const osip_via_t* via)
-{
-    osip_generic_param_t* branch = nullptr;
-    if (!via ||
-        osip_via_param_get_byname(const_cast<osip_via_t*>(via), const_cast<char*>("branch"),
-                                  &branch) != 0 ||
-        !branch || !branch->gvalue)
-        return std::nullopt;
-    const std::string_view value = branch->gvalue;
-    if (!value.starts_with("z9hG4bK"))
-        return std::nullopt;
-    return to_upper(value);
-}
-
-const osip_via_t* top_via(const osip_message_t& message)
-{
-    return static_cast<const osip_via_t*>(osip_list_get(&message.vias, 0));
-}
-
-void index_transaction(sip_stack& stack, osip_transaction_t& transaction)
-{
-    if (auto key = branch_key(transaction.topvia))
-        stack.by_branch.emplace(std::move(*key), &transaction);
-    else
-        ++stack.unbranched.at(transaction.ctx_type);
-}
-
-void unindex_transaction(sip_stack& stack, osip_transaction_t& transaction)
-{
-    if (const auto key = branch_key(transaction.topvia)) {
-        const auto [first, last] = stack.by_branch.equal_range(*key);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == &transaction) {
-                stack.by_branch.erase(it);
-                break;
-            }
-        }
-    } else {
-        --stack.unbranched.at(transaction.ctx_type);
-    }
-}
-
-/// The machine that a received message belongs to, chosen by its CSeq method as the library does.
-osip_fsm_type_t kind_of_received(const osip_message_t& message)
-{
-    const std::string_view method = message.cseq->method;
-    if (MSG_IS_REQUEST(&message))
-        return method == "INVITE" || method == "ACK" ? IST : NIST;
-    return method == "INVITE" ? ICT : NICT;
-}
-
-/// The transaction of a received message: found, none for certain, or nothing when only the
-/// library's walk can tell.
-std::optional<osip_transaction_t*> look_up(sip_stack& stack, osip_event_t& event)
-{
-    const osip_message_t* message = event.sip;
-    if (!message || !message->cseq || !message->cseq->method)
-        return std::nullopt;
-    const auto key = branch_key(top_via(*message));
-    if (!key)
-        return std::nullopt;
-
-    const osip_fsm_type_t kind = kind_of_received(*message);
-    osip_list_t candidates;
-    osip_list_init(&candidates);
-    const auto [first, last] = stack.by_branch.equal_range(*key);
-    for (auto it = first; it != last; ++it) {
-        if (it->second->ctx_type == kind)
-            osip_list_add(&candidates, it->second, -1);
-    }
-    osip_transaction_t* found =
-        osip_list_size(&candidates) > 0 ? osip_transaction_find(&candidates, &event) : nullptr;
-    while (osip_list_size(&candidates) > 0)
-        osip_list_remove(&candidates, 0);
-
-    if (found || stack.unbranched.at(kind) == 0)
-        return found;
-    return std::nullopt;
-}
-
 /// The library's own order: the four machines in turn, each in the order of its list.
 int machine_rank(const osip_transaction_t& transaction)
 {
@@ -272,7 +190,7 @@ osip_transaction_t* sip_stack_send_request(sip_stack& stack, message_ptr request
     osip_transaction_t* transaction = nullptr;
     if (osip_transaction_init(&transaction, kind, stack.osip.get(), request.get()) != 0)
         return nullptr;
-    index_transaction(stack, *transaction);
+    transaction_index_add(stack.index, *transaction);
     set_timers(*transaction);
     if (!add_outgoing(stack, *transaction, std::move(request))) {
         sip_stack_release(stack, *transaction);
@@ -289,7 +207,7 @@ bool sip_stack_send_response(sip_stack& stack, osip_transaction_t& transaction,
 
 event_ptr sip_stack_deliver(sip_stack& stack, event_ptr event)
 {
-    if (const auto found = look_up(stack, *event)) {
+    if (const auto found = transaction_index_find(stack.index, *event)) {
         if (!*found)
             return event;
         add_event(stack, **found, std::move(event));
@@ -309,7 +227,7 @@ osip_transaction_t* sip_stack_accept_request(sip_stack& stack, event_ptr event)
         return nullptr;
     osip_transaction_t* transaction = osip_create_transaction(stack.osip.get(), event.get());
     if (transaction) {
-        index_transaction(stack, *transaction);
+        transaction_index_add(stack.index, *transaction);
         set_timers(*transaction);
         add_event(stack, *transaction, std::move(event));
     }
@@ -318,7 +236,7 @@ osip_transaction_t* sip_stack_accept_request(sip_stack& stack, event_ptr event)
 
 void sip_stack_release(sip_stack& stack, osip_transaction_t& transaction)
 {
-    unindex_transaction(stack, transaction);
+    transaction_index_remove(stack.index, transaction);
     std::erase(stack.with_events, &transaction);
     osip_remove_transaction(stack.osip.get(), &transaction);
     osip_transaction_free2(&transaction);

@@ -4,11 +4,9 @@
 
 #include "common/clock.h"
 #include "sipstack/handles.h"
+#include "sipstack/transaction_index.h"
 
-#include <array>
 #include <optional>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace pvx::dolcan {
@@ -28,12 +26,10 @@ struct sip_stack {
     bool has_events = false;                // osip_transaction_loop has work
     std::optional<instant> next_timer;
 
-    // Server transactions linger for half a minute after their answer, by the hundred in a busy
-    // one, and the library would walk them all for each message and each event. So the stack
-    // finds a transaction by the branch of its top Via, and runs only those that were given an
-    // event, as long as it knows which they are.
-    std::unordered_multimap<std::string, osip_transaction_t*> by_branch;
-    std::array<std::size_t, 4> unbranched{}; // for each kind, those the index cannot find
+    // The library would walk every transaction, the many that linger included, for each message
+    // and each turn. The stack finds them through the index instead, and runs only those that
+    // were given an event, as long as it knows which they are.
+    transaction_index index;
     std::vector<osip_transaction_t*> with_events;
     bool walk_all = false; // an event went in where with_events does not show it
 };
