@@ -1,5 +1,7 @@
 #include "common/descriptor.h"
 
+#include "common/console.h"
+
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
@@ -65,6 +67,7 @@ std::optional<std::string> read_all(int fd, std::size_t most)
 
 int wait_for(std::span<pollfd> descriptors, std::optional<duration> timeout)
 {
+    flush_standard_error(); // nothing waits unwritten while the program waits
     const timespec limit = to_timespec(std::max(timeout.value_or(0us), 0us));
     return ::ppoll(descriptors.data(), descriptors.size(), timeout ? &limit : nullptr, nullptr);
 }

@@ -1,6 +1,7 @@
 // dolcan, the call-control program: it speaks SIP and runs the lines.
 #include "app/app.h"
 #include "app/timer_settings.h"
+#include "common/console.h"
 #include "kernel/log.h"
 
 #include <csignal>
@@ -19,6 +20,7 @@ constexpr int fatal_status = -1;
 int run(std::span<char*> arguments)
 {
     std::signal(SIGPIPE, SIG_IGN); // whoever reads the log may go away
+    gather_standard_error();       // a call writes dozens of log lines, a system call each
     set_osip_default_value();
     const app_config config = parse_cmd(arguments);
 

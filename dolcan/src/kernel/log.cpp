@@ -1,9 +1,8 @@
 #include "kernel/log.h"
 
-#include "common/descriptor.h"
+#include "common/console.h"
 
 #include <charconv>
-#include <unistd.h>
 
 namespace pvx::dolcan {
 namespace {
@@ -39,7 +38,7 @@ void log_write(const source_place& place, log_colour colour, std::string_view pa
     if (red)
         line += normal;
     line += '\n';
-    write_message(STDERR_FILENO, line);
+    write_error(line);
 }
 
 } // namespace pvx::dolcan

@@ -1,10 +1,14 @@
 #include "common/btrace.h"
+#include "common/console.h"
 #include "common/files.h"
 #include "common/paths.h"
 #include "common/socket.h"
 #include "tests/support/temp_root.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/wait.h>
 
 namespace pvx {
 namespace {
@@ -43,6 +47,34 @@ TEST(Clock, BeneathARootSettingTheDateIsOnlyLogged)
     auto names = btrace_symbols(2);
     names.shrink_to_fit(); // keeps the call above from becoming a jump
     return names;
+}
+
+TEST(StandardError, AGatheredLineWaitsForTheNextWaitOrTheCrash)
+{
+    std::array<int, 2> ends{};
+    ASSERT_EQ(::pipe2(ends.data(), O_NONBLOCK), 0);
+    const unique_fd reading(ends[0]);
+    const unique_fd writing(ends[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(writing.get(), STDERR_FILENO);
+        gather_standard_error();
+        print_error("one\n");
+        std::array<char, 8> seen{};
+        if (::read(reading.get(), seen.data(), seen.size()) != -1)
+            ::_exit(1);
+        wait_for({}, 0us);
+        if (::read(reading.get(), seen.data(), seen.size()) != 4)
+            ::_exit(2);
+        print_error("last words\n");
+        std::abort();
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+    std::string written(100, '\0');
+    written.resize(std::max<ssize_t>(::read(reading.get(), written.data(), written.size()), 0));
+    EXPECT_EQ(written, "last words\n");
 }
 
 TEST(BackTrace, NamesTheFunctionsOfTheRunningProgram)
