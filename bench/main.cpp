@@ -2,7 +2,9 @@
 #include "bench/measures.h"
 #include "tests/system/support/private_network.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace pvx::bench {
 namespace {
@@ -24,16 +26,41 @@ void row(const char* measure, const unit& in, double ours, double theirs, double
                 target, ours / theirs <= target ? "met" : "**missed**");
 }
 
+/// The median of each figure over rounds, which were taken in turn with the other subjects' so
+/// that a slow minute of the machine falls on all of them alike.
+sip_figures median_of(std::vector<sip_figures> rounds)
+{
+    const auto median = [&](double sip_figures::*figure) {
+        std::ranges::sort(rounds, {}, figure);
+        return rounds[rounds.size() / 2].*figure;
+    };
+    sip_figures result;
+    for (double sip_figures::*figure :
+         {&sip_figures::resident, &sip_figures::first_register, &sip_figures::options_round_trip,
+          &sip_figures::invite_to_ringing, &sip_figures::cpu_per_call})
+        result.*figure = median(figure);
+    return result;
+}
+
 void run()
 {
     constexpr auto idle_time = 30s;
     const test::private_network network;
 
     const double floor = measure_udp_echo();
-    const sip_figures theirs = measure_sip(start_baresip);
-    const sip_figures ours = measure_sip(start_dolcan);
+    constexpr int rounds = 3;
+    std::vector<sip_figures> their_rounds;
+    std::vector<sip_figures> our_rounds;
+    std::vector<sip_figures> crowded_rounds;
+    for (int round = 0; round < rounds; ++round) {
+        their_rounds.push_back(measure_sip(start_baresip));
+        our_rounds.push_back(measure_sip(start_dolcan));
+        crowded_rounds.push_back(measure_sip(start_dolcan_with_18_accounts));
+    }
+    const sip_figures theirs = median_of(their_rounds);
+    const sip_figures ours = median_of(our_rounds);
+    const sip_figures crowded = median_of(crowded_rounds);
     const auto [young, old] = measure_ageing(start_dolcan, 10'000);
-    const sip_figures crowded = measure_sip(start_dolcan_with_18_accounts);
     const idle_figures idle = measure_idle_phone(idle_time);
     const double key_to_display = measure_key_to_display();
     const double our_code =
