@@ -260,13 +260,15 @@ void osip_transaction_loop(sip_stack& stack)
         else
             run_known_events(stack);
     }
-    find_next_timer(stack);
+    stack.next_timer_known = false;
 }
 
-std::optional<duration> sip_stack_get_timeout(const sip_stack& stack)
+std::optional<duration> sip_stack_get_timeout(sip_stack& stack)
 {
     if (stack.has_events)
         return 0us;
+    if (!std::exchange(stack.next_timer_known, true))
+        find_next_timer(stack);
     if (!stack.next_timer)
         return std::nullopt;
     return std::max(*stack.next_timer - monotonic_now(), 0us);
@@ -274,6 +276,8 @@ std::optional<duration> sip_stack_get_timeout(const sip_stack& stack)
 
 void sip_stack_run_timers(sip_stack& stack)
 {
+    if (!std::exchange(stack.next_timer_known, true))
+        find_next_timer(stack);
     if (!stack.next_timer || monotonic_now() <= *stack.next_timer)
         return;
     osip_timers_ict_execute(stack.osip.get());

@@ -25,6 +25,7 @@ struct sip_stack {
     osip_handle<osip_t, osip_release> osip; // null when the library could not start
     bool has_events = false;                // osip_transaction_loop has work
     std::optional<instant> next_timer;
+    bool next_timer_known = true; // false once events have run, until someone asks; it is a walk
 
     // The library would walk every transaction, the many that linger included, for each message
     // and each turn. The stack finds them through the index instead, and runs only those that
@@ -58,7 +59,7 @@ std::size_t sip_stack_transaction_count(const sip_stack& stack);
 void osip_transaction_loop(sip_stack& stack);
 
 /// How long the stack can be left alone; nothing when it has no timer.
-std::optional<duration> sip_stack_get_timeout(const sip_stack& stack);
+std::optional<duration> sip_stack_get_timeout(sip_stack& stack);
 
 /// Turns expired timers into events.
 void sip_stack_run_timers(sip_stack& stack);

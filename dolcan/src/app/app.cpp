@@ -112,9 +112,10 @@ start_result app_init(app& ap, const app_config& config)
 void app_turn(app& ap)
 {
     sip_stack& stack = ap.phone.stack;
+    // What the events have answered goes out first; the rest of the turn can wait for it.
     osip_transaction_loop(stack);
-    phone_trans_remove(ap.phone);
     ksock_send_at_once(ap.sockets);
+    phone_trans_remove(ap.phone);
     ksock_run(ap.sockets, earlier(sip_stack_get_timeout(stack), ktimer_get_timeout(ap.timers)));
     sip_stack_run_timers(stack);
     ktimer_run(ap.timers);
