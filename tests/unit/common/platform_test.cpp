@@ -15,6 +15,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 TEST(Paths, NothingLeadsOutOfTheRoot)
 {
@@ -74,7 +75,7 @@ TEST(StandardError, AGatheredLineWaitsForTheNextWaitOrTheCrash)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
     std::string written(100, '\0');
     written.resize(std::max<ssize_t>(::read(reading.get(), written.data(), written.size()), 0));
-    EXPECT_EQ(written, "last words\n");
+    EXPECT_THAT(written, StartsWith("last words\n")); // an emulator may add its own
 }
 
 TEST(BackTrace, NamesTheFunctionsOfTheRunningProgram)
