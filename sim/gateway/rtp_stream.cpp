@@ -1,6 +1,7 @@
 #include "sim/gateway/rtp_stream.h"
 
 #include <algorithm>
+#include <map>
 
 namespace pvx::sim {
 namespace {
@@ -24,14 +25,40 @@ constexpr int port_pairs = 8192;
 
 constexpr std::size_t max_unheard = 15 * frame_samples;
 
+/// The local address from which the given one is reached. A call opens a stream on the way to its
+/// ringing, so what the probe found is kept for a while: routes change far more seldom than that.
+std::optional<ipv4_endpoint> address_facing(const ipv4_endpoint& facing)
+{
+    struct probed {
+        ipv4_endpoint local;
+        instant until;
+    };
+    constexpr auto remembered = 10s;
+    constexpr std::size_t most_remembered = 64;   // peers at once, whatever their offers say
+    static std::map<std::uint32_t, probed> known; // by address
+    if (const auto found = known.find(facing.address.value);
+        found != known.end() && monotonic_now() < found->second.until)
+        return found->second.local;
+
+    const unique_fd probe = open_socket(AF_INET, SOCK_DGRAM);
+    if (!connect_socket(probe.get(), facing))
+        return std::nullopt;
+    const ipv4_endpoint local =
+        local_address(probe.get()).value_or(socket_address()).ipv4().value_or(facing);
+    if (known.size() == most_remembered)
+        known.clear();
+    known.insert_or_assign(facing.address.value, probed{local, monotonic_now() + remembered});
+    return local;
+}
+
 } // namespace
 
 bool rtp_stream::open(const ipv4_endpoint& facing)
 {
-    const unique_fd probe = open_socket(AF_INET, SOCK_DGRAM);
-    if (!connect_socket(probe.get(), facing))
+    const auto local = address_facing(facing);
+    if (!local)
         return false;
-    local_ = local_address(probe.get()).value_or(socket_address()).ipv4().value_or(facing);
+    local_ = *local;
 
     socket_ = open_socket(AF_INET, SOCK_DGRAM);
     for (int attempt = 0; attempt < 100; ++attempt) {
