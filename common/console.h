@@ -13,8 +13,7 @@ namespace pvx {
 /// a full page, the end of the program or a crash, whichever comes first.
 void gather_standard_error();
 
-/// Writes what standard error has gathered. Safe in a signal handler that does not return to the
-/// code it interrupted.
+/// Writes what standard error has gathered.
 void flush_standard_error();
 
 void write_error(std::string_view text);

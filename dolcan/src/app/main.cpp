@@ -20,7 +20,7 @@ constexpr int fatal_status = -1;
 int run(std::span<char*> arguments)
 {
     std::signal(SIGPIPE, SIG_IGN); // whoever reads the log may go away
-    gather_standard_error();       // a call writes dozens of log lines, a system call each
+    gather_standard_error();       // a call logs dozens of lines; one write a turn does for them
     set_osip_default_value();
     const app_config config = parse_cmd(arguments);
 
