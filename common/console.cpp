@@ -36,6 +36,7 @@ void gather_standard_error()
     if (std::exchange(gathering, true))
         return;
     gathered.reserve(page_size);
+    before_each_wait(flush_standard_error); // nothing stays unwritten while the program waits
     std::atexit(flush_standard_error);
     // A handler that is already there, a sanitizer's, reports more than this one could.
     for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {

@@ -1,13 +1,16 @@
 #include "common/descriptor.h"
 
-#include "common/console.h"
-
 #include <algorithm>
 #include <array>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace pvx {
+namespace {
+
+void (*before_waiting)() = nullptr;
+
+} // namespace
 
 unique_fd& unique_fd::operator=(unique_fd&& other) noexcept
 {
@@ -65,9 +68,15 @@ std::optional<std::string> read_all(int fd, std::size_t most)
     }
 }
 
+void before_each_wait(void (*action)())
+{
+    before_waiting = action;
+}
+
 int wait_for(std::span<pollfd> descriptors, std::optional<duration> timeout)
 {
-    flush_standard_error(); // nothing waits unwritten while the program waits
+    if (before_waiting)
+        before_waiting();
     const timespec limit = to_timespec(std::max(timeout.value_or(0us), 0us));
     return ::ppoll(descriptors.data(), descriptors.size(), timeout ? &limit : nullptr, nullptr);
 }

@@ -52,6 +52,10 @@ void write_message(int fd, std::string_view text);
 /// Everything up to the end of the file, or its first `most` bytes; nothing after an error.
 std::optional<std::string> read_all(int fd, std::size_t most = std::string::npos);
 
+/// Gives wait_for something to do before each wait, such as writing what was kept back. The last
+/// one given holds.
+void before_each_wait(void (*action)());
+
 /// poll with a fine time-out, or none. Both programs wait nowhere else, which lets a test step
 /// them.
 int wait_for(std::span<pollfd> descriptors, std::optional<duration> timeout);
