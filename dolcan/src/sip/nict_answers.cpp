@@ -20,6 +20,12 @@ std::string_view method_of(const osip_transaction_t& transaction)
 
 enum class refer_outcome { accepted, failed };
 
+/// Servers of RFC 3265 answer 202, which RFC 6665 tells a subscriber to take as 200.
+bool is_subscription_accepted(int status)
+{
+    return status == SIP_OK || status == SIP_ACCEPTED;
+}
+
 /// The dialog is taken from our request, since a failure may bring no answer to take it from.
 void refer_ended(phone& ph, osip_message_t& refer, refer_outcome outcome)
 {
@@ -69,7 +75,7 @@ void nict_status_2xx_received(phone& ph, osip_transaction_t& transaction, osip_m
     const std::string_view method = method_of(transaction);
     if (method == "REGISTER" && answer.status_code == 200) {
         register_accepted(ph, transaction, answer);
-    } else if (method == "SUBSCRIBE" && answer.status_code == 200) {
+    } else if (method == "SUBSCRIBE" && is_subscription_accepted(answer.status_code)) {
         subscribe_accepted(ph, transaction, answer);
     } else if (method == "REFER") {
         refer_ended(ph, *transaction.orig_request, refer_outcome::accepted);

@@ -43,6 +43,13 @@ TEST_F(Subscription, IsRefreshedInItsDialogAtHalfTheLifetime)
     EXPECT_EQ(subscribe_after(15s).to_tag(), "");
 }
 
+TEST_F(Subscription, AcceptedIsAsGoodAsOk)
+{
+    // A message-summary server may take the subscription before it has the summary.
+    peer.respond(first_subscribe(), 202, {{"Expires: 100"}});
+    subscribe_after(50s);
+}
+
 TEST_F(Subscription, FailuresLengthenTheWaitToAnHourAndARefusalEndsIt)
 {
     constexpr auto lingering = 5s; // of the refused transaction
