@@ -338,8 +338,9 @@ message_ptr build_refer_msg(phone& ph, call& c, const osip_to_t& refer_to,
         return nullptr;
     if (!replaces.empty())
         set_param(target->url->url_headers, "Replaces", replaces); // the library escapes it
-    add_header(*refer, "Refer-to", address_to_string(*target));
-    add_header(*refer, "Referred-by", uri_to_string(*refer->from->url));
+    // The spellings of RFC 3515 and RFC 3892, since some peers look for no other.
+    add_header(*refer, "Refer-To", address_to_string(*target));
+    add_header(*refer, "Referred-By", uri_to_string(*refer->from->url));
     return refer;
 }
 

@@ -284,5 +284,20 @@ TEST_F(RequestForms, ReplacesTravelsInTheReferToUriEscapedOnce)
     EXPECT_EQ(refer.header("Referred-By"), "sip:101@" + to_string(peer.phone));
 }
 
+TEST_F(RequestForms, TransferHeadersAreSpelledAsTheirRfcsWriteThem)
+{
+    // Header names are case-insensitive, yet some peers look for these spellings only.
+    const auto spelled = [](std::string_view name) { return HasSubstr(format("\r\n%s: ", name)); };
+    start();
+    peer_call party = connect_incoming();
+    ui.send(":transfer");
+    ui.dial("300");
+    ui.hang_up();
+    EXPECT_THAT(party.take("REFER").text, AllOf(spelled("Refer-To"), spelled("Referred-By")));
+
+    connect_incoming().refer(format("<sip:300@%s?Replaces=a%%40b>", peer.address()));
+    EXPECT_THAT(peer.take_call().invite().text, spelled("Replaces"));
+}
+
 } // namespace
 } // namespace pvx::test
