@@ -9,6 +9,7 @@ namespace pvx::dolcan {
 struct alias;
 struct phone;
 
+/// The phrase of a status line; "Unknown" for a code that the table lacks.
 std::string_view get_reason(int code);
 
 message_ptr build_response_msg(const osip_message_t& request, phone& ph, int code);
