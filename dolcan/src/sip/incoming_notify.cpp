@@ -28,31 +28,30 @@ notify_kind get_header_byname(const osip_message_t& notify, std::string_view nam
     return notify_kind::other;
 }
 
+/// Nothing stands for a field that is missing or unreadable.
 struct message_summary {
     std::optional<bool> waiting;
     std::optional<int> new_messages;
 };
 
-/// Nothing when a line that matters is malformed. A last line without its end does not count.
-std::optional<message_summary> parse_message_summary(std::string_view body)
+/// A line counts once its end has come, and the first count of voice messages ends the scan.
+message_summary parse_message_summary(std::string_view body)
 {
     body.remove_prefix(std::min(body.find_first_not_of(white_space), body.size()));
     message_summary summary;
     for (text_halves text = split_once(body, '\n'); text.found;
          text = split_once(text.after, '\n')) {
         const text_halves field = split_once(text.before, ':');
-        if (istarts_with(field.before, "Voice-Message") ||
-            istarts_with(field.before, "Voicemail")) {
-            if (!contains(field.after, "/"))
-                return std::nullopt;
-            summary.new_messages = to_int(field.after);
+        if (istarts_with(text.before, "Voice-Message") || istarts_with(text.before, "Voicemail")) {
+            // "new/old", perhaps followed by the urgent ones in brackets
+            const text_halves counts = split_once(field.after, '/');
+            if (field.found && counts.found)
+                summary.new_messages = to_int(counts.before);
             break;
         }
-        if (istarts_with(field.before, "Messages-Waiting")) {
-            if (!field.found)
-                return std::nullopt;
-            summary.waiting = istarts_with(trim(field.after), "yes");
-        }
+        if (istarts_with(text.before, "Messages-Waiting"))
+            summary.waiting =
+                field.found ? std::optional(istarts_with(trim(field.after), "yes")) : std::nullopt;
     }
     return summary;
 }
@@ -73,8 +72,7 @@ std::optional<std::string> lamp_command(const phone& ph, const message_summary& 
 
 void process_notify_for_message_summary(phone& ph, const osip_message_t& notify)
 {
-    const auto summary = parse_message_summary(body_of(notify).value_or(""));
-    const auto command = summary ? lamp_command(ph, *summary) : std::nullopt;
+    const auto command = lamp_command(ph, parse_message_summary(body_of(notify).value_or("")));
     const alias* account = phone_search_alias_by_dial_digits(ph, request_user(notify));
     line* ln = account ? klist_first(group_of(*account).line_list) : nullptr;
     if (!command || !ln || !ui_speaks(ui_dialect::standard))

@@ -72,7 +72,11 @@ TEST_F(PeerRequests, MessageSummaryDrivesTheLamp)
         {"Messages-Waiting: no\r\n", {"MWI"}},
         {"\r\nMessages-Waiting: yes\r\nVoice-Message: 3/10 (0/0)\r\n", {"MWI3"}},
         {"Messages-Waiting: yes\r\nVoicemail: 0/2\r\n", {"MWI"}},
-        {"Messages-Waiting: yes\r\nVoice-Message: 3\r\n", {}},
+        {"Messages-Waiting: yes\r\nVoice-Message: 3\r\n", {"MWI1"}},
+        {"Messages-Waiting: no\r\nVoicemail 3/4\r\n", {"MWI"}},
+        {"Messages-Waiting yes\r\nVoice-Message: 2/4\r\n", {"MWI2"}},
+        {"Voice-Message: 2/4\r\nMessages-Waiting: no\r\n", {"MWI2"}},
+        {"Messages-Waiting: yes", {}},
         {"Message-Account: sip:101@a\r\n", {}},
     };
     for (const auto& [body, expected] : cases) {
