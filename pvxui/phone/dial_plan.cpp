@@ -71,13 +71,18 @@ std::optional<walk_end> walk(std::string_view pattern, std::string_view number,
     return walk_end{pattern, number, after_wildcard};
 }
 
+/// What is left of a pattern that takes any continuation.
+bool is_open_end(std::string_view rest)
+{
+    return rest == "." || rest == ".T" || rest == "T";
+}
+
 bool match_rule_pattern(std::string_view pattern, std::string_view number)
 {
     const auto end = walk(pattern, number, in_list);
     if (!end)
         return false;
-    const bool exact = end->pattern.empty() && end->number.empty();
-    return exact || end->pattern == "." || end->pattern == ".T" || end->pattern == "T";
+    return (end->pattern.empty() && end->number.empty()) || is_open_end(end->pattern);
 }
 
 /// Whether the number has just covered the pattern's fixed leading part.
@@ -123,12 +128,14 @@ std::optional<std::string> digits_normal_process(std::string_view number,
     return std::string(added).append(number);
 }
 
-/// A pattern without wildcards and lists is a beginning; any other has to fit the whole number.
+/// Whether the number begins with what the pattern describes. A number from redial, the phone
+/// book or a hot line may go on past the pattern, and is still the rule's to rewrite.
 bool get_matching_prefix(std::string_view pattern, std::string_view number)
 {
-    if (has_wildcard(pattern) || contains(pattern, "["))
-        return match_rule_pattern(pattern, number);
-    return number.starts_with(pattern);
+    if (!has_wildcard(pattern) && !contains(pattern, "["))
+        return number.starts_with(pattern);
+    const auto end = walk(pattern, number, in_list);
+    return end && (end->pattern.empty() || is_open_end(end->pattern));
 }
 
 std::optional<std::string> match_plan_rule(std::string_view number, std::string_view rule)

@@ -63,13 +63,33 @@ TEST_F(DialPlan, RewritesOrRefusesTheNumber)
         {"1:+0|2:+1", "&12", "&12"},
         {"1xx:+0|2xx:+1", "200", "1200"},
         {"1xx:+0", "2000", "2000"},
-        {"1xx:+0|2xx:+1", "2000", std::nullopt},
+        {"1xx:+0|2xx:+1", "3000", std::nullopt},
         {"1:-2|3:", "123", std::nullopt},
         {"1:|2:||3:", "3", std::nullopt},
     };
     for (const auto& [rules, number, sent] : cases) {
         setsyscfg("DIAL_PLAN", rules);
         EXPECT_EQ(dial_plan_matching(number, get_prefix()), sent) << rules;
+    }
+}
+
+TEST_F(DialPlan, RewritesANumberThatGoesOnPastItsPattern)
+{
+    const struct {
+        const char *rules, *number;
+        std::optional<std::string> sent;
+    } cases[] = {
+        {"9xxx:-9", "9123456", "123456"},
+        {"0xxxxxxxxxx:-0+86", "0123456789012", "86123456789012"},
+        {"[2-8]xx:+0", "5551234", "05551234"},
+        {"1XX:+0|2XX:+1", "2000", "12000"},
+        {"1xx:x", "1234", ""},
+        {"1:+0|2:+1", "&123", "&123"}, // the star codes' rule
+        {"1xx:+0|2xx:+1", "20", std::nullopt},
+    };
+    for (const auto& [rules, number, sent] : cases) {
+        setsyscfg("DIAL_PLAN", rules);
+        EXPECT_EQ(dial_plan_matching(number, get_prefix()), sent) << rules << " " << number;
     }
 }
 
