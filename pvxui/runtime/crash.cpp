@@ -84,6 +84,11 @@ void crash_signal_handler(int signal, siginfo_t* /*info*/, void* context)
 
 void signal_handler_init()
 {
+    // The unwinder sets itself up at its first walk, under a lock and perhaps with the loader's
+    // help. A crash inside the loader or malloc must not wait for that, so the first walk is here.
+    std::array<code_address, 1> first_walk;
+    btrace(first_walk);
+
     stack_t stack{};
     stack.ss_sp = crash_stack.data();
     stack.ss_size = crash_stack.size();
