@@ -42,22 +42,23 @@ std::string program_beside_this(std::string_view name)
     return std::filesystem::read_symlink("/proc/self/exe", ignored).replace_filename(name);
 }
 
-child::child(command_line command, std::string_view log_path, int when_orphaned)
+child::child(event_loop& loop, command_line command, std::string_view log_path, int when_orphaned)
+    : log_(loop, log_path)
 {
-    make_parent_folders(log_path);
-    const unique_fd log = open_file(log_path, O_WRONLY | O_CREAT | O_APPEND);
     const pid_t parent = ::getpid();
-    if (log)
+    if (log_.writer() >= 0)
         pid_ = ::fork();
     if (pid_ < 0)
         fail("start " + command.front());
-    if (pid_ > 0)
+    if (pid_ > 0) {
+        log_.close_writer();
         return;
+    }
 
     ::prctl(PR_SET_PDEATHSIG, when_orphaned);
     if (::getppid() != parent)
         ::_exit(EXIT_FAILURE);
-    become(command, log.get());
+    become(command, log_.writer());
 }
 
 child::~child()
@@ -68,9 +69,11 @@ child::~child()
 const std::optional<std::string>& child::outcome()
 {
     int status = 0;
-    if (!outcome_ && ::waitpid(pid_, &status, WNOHANG) != 0)
+    if (!outcome_ && ::waitpid(pid_, &status, WNOHANG) != 0) {
+        log_.take(); // its last words are in the log before anybody learns of its end
         outcome_ = WIFSIGNALED(status) ? format("signal %d", WTERMSIG(status))
                                        : format("exit %d", WEXITSTATUS(status));
+    }
     return outcome_;
 }
 
@@ -84,6 +87,7 @@ void child::stop(int signal)
     while (!outcome()) {
         if (monotonic_now() > deadline)
             ::kill(pid_, SIGKILL);
+        log_.take(); // so that a long farewell does not fill the pipe
         sleep_for(2ms);
     }
 }

@@ -1,7 +1,7 @@
 // A process that this one started, and that outlives neither its object nor this process.
 #pragma once
 
-#include "common/descriptor.h"
+#include "sim/base/process_log.h"
 
 #include <csignal>
 #include <vector>
@@ -15,9 +15,10 @@ std::string program_beside_this(std::string_view name);
 
 class child {
 public:
-    /// Runs the command with its output appended to a log beneath PVX_ROOT. Should this process
-    /// be killed, the child gets the given signal.
-    child(command_line command, std::string_view log_path, int when_orphaned = SIGKILL);
+    /// Runs the command with its output appended to a log beneath PVX_ROOT, which the loop
+    /// writes. Should this process be killed, the child gets the given signal.
+    child(event_loop& loop, command_line command, std::string_view log_path,
+          int when_orphaned = SIGKILL);
     child(const child&) = delete;
     ~child();
 
@@ -30,6 +31,7 @@ public:
     void stop(int signal = SIGTERM);
 
 private:
+    process_log log_;
     pid_t pid_ = -1;
     std::optional<std::string> outcome_;
 };

@@ -24,11 +24,12 @@ bool pvxui_has_drawn()
 class board {
 public:
     board(event_loop& loop, const board_options& options)
-        : devices_(loop, options.chip),
-          service_pipe_(serve_pipe(loop, "/tmp/svcctl", [this](std::string_view request) {
-              if (request == "start reboot")
-                  reboot();
-          }))
+        : devices_(loop, options.chip), service_pipe_(serve_pipe(loop, "/tmp/svcctl",
+                                                                 [this](std::string_view request) {
+                                                                     if (request == "start reboot")
+                                                                         reboot();
+                                                                 })),
+          parts_(loop)
     {
         const std::string self = program_beside_this("pvxsim");
         for (const char* name : {"gateway", "display"})

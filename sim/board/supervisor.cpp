@@ -26,7 +26,7 @@ void supervisor::add(std::string name, command_line command, std::function<bool(
 void supervisor::start(part& which)
 {
     const pid_t pid =
-        which.process.emplace(which.command, format("/var/log/%s.log", which.name)).pid();
+        which.process.emplace(loop_, which.command, format("/var/log/%s.log", which.name)).pid();
     which.started = monotonic_now();
     ++which.starts;
 

@@ -9,7 +9,8 @@ namespace pvx::sim {
 
 class supervisor {
 public:
-    supervisor() = default;
+    /// The loop writes the parts' logs.
+    explicit supervisor(event_loop& loop) : loop_(loop) {}
     supervisor(const supervisor&) = delete;
     ~supervisor() { stop_all(); }
 
@@ -39,9 +40,10 @@ private:
         bool kept_stopped = false;
     };
 
-    static void start(part& which);
+    void start(part& which);
     static void stop(part& which);
 
+    event_loop& loop_;
     std::list<part> parts_;
 };
 

@@ -115,7 +115,7 @@ void run_phones(const std::vector<desk_phone>& phones, std::string_view hint, ev
         prepare_root(phone, phones);
         const scoped_root scope(phone.root);
         ::setenv("PVX_HTTP_PORT", std::to_string(phone.user.port).c_str(), 1);
-        boards.emplace_back(command_line{program_beside_this("pvxsim"), "phone"},
+        boards.emplace_back(loop, command_line{program_beside_this("pvxsim"), "phone"},
                             "/var/log/board.log", SIGTERM);
         shown.push_back({std::string(trim(phone.user.number + " " + phone.user.name)), phone.root});
     }
@@ -126,7 +126,7 @@ void run_with_exchange(const std::vector<desk_phone>& phones, std::uint16_t port
 {
     require_free_port(SOCK_DGRAM, {ipv4_loopback, port});
     const scoped_root scope(phones.front().root);
-    const child exchange({program_beside_this("pvxsim"), "exchange", std::to_string(port)},
+    const child exchange(loop, {program_beside_this("pvxsim"), "exchange", std::to_string(port)},
                          "/var/log/exchange.log");
     run_phones(phones, "To call: Space, 1 0 2, Enter. To answer: Tab, Space.", loop);
 }
