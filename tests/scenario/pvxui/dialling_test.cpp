@@ -205,6 +205,13 @@ TEST_F(Dialling, AHotLineIsTheOnlyNumber)
     EXPECT_THAT(sent(), ElementsAre("hd", "Support<NUL>"));
 }
 
+TEST_F(Dialling, ANumberDialledWholeIsRewrittenByTheRuleThatItBeginsWith)
+{
+    start({"DIAL_PLAN=0xxx:-0+86|9xxx:-9"});
+    write_to_pipe("D912345\n");
+    EXPECT_THAT(sent(), ElementsAre("hd", "12345<NUL>"));
+}
+
 TEST_F(Dialling, ANumberThatCannotBeSentClearsTheCall)
 {
     start();
