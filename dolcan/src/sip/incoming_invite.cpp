@@ -168,7 +168,9 @@ refusal describe_media(const arrival& in, call& c)
 
     if (c.remote_sdp) {
         log_info("INVITE have SDP");
-        if (const auto events = get_sdp_payload_type(*c.remote_sdp))
+        const auto voice = get_voice_fmt_from_sdp(*c.remote_sdp);
+        if (const auto events =
+                voice ? get_sdp_payload_type(*c.remote_sdp, voice->clock_rate) : std::nullopt)
             c.dtmf_pt = *events;
         c.local_sdp = call_create_local_sdp(c, *c.remote_sdp);
     } else {

@@ -90,15 +90,17 @@ bool set_channel(phone& ph, call& c, std::string_view type, const media_fmt& cod
     return mg_set_channel_info(c.session, call::channel, channel) || function_failed();
 }
 
-bool set_voice_channel(phone& ph, call& c, const sdp_message_t* codec_source, channel_ends ends)
+/// The voice codec that the channel has been set for.
+std::optional<media_fmt> set_voice_channel(phone& ph, call& c, const sdp_message_t* codec_source,
+                                           channel_ends ends)
 {
     const auto codec = codec_source ? get_voice_fmt_from_sdp(*codec_source) : std::nullopt;
     if (!codec) {
         log_info("No match codec with MG");
-        return false;
+        return std::nullopt;
     }
     log_info("name:%s", codec->name);
-    return set_channel(ph, c, "audio", *codec, ends);
+    return set_channel(ph, c, "audio", *codec, ends) ? codec : std::nullopt;
 }
 
 bool set_fax_channel(phone& ph, call& c, const sdp_message_t* source, t38_role role,
@@ -160,9 +162,10 @@ bool phone_set_channel_info(phone& ph, call& c)
     if (!c.remote_sdp)
         return function_failed();
     set_cipher_attrs(c);
-    if (!set_voice_channel(ph, c, c.remote_sdp.get(), channel_ends::both))
+    const auto voice = set_voice_channel(ph, c, c.remote_sdp.get(), channel_ends::both);
+    if (!voice)
         return false;
-    phone_set_rfc2833_channel_info(ph, c);
+    phone_set_rfc2833_channel_info(ph, c, voice->clock_rate);
     return true;
 }
 
@@ -177,17 +180,19 @@ bool phone_init_media(phone& ph, call& c, sdp_side side, channel_start start)
     const sdp_ptr shared =
         side == sdp_side::remote ? line_create_local_sdp(c, *c.remote_sdp) : nullptr;
     const sdp_ptr& source = side == sdp_side::remote ? shared : c.local_sdp;
-    if (!set_voice_channel(ph, c, source.get(), channel_ends::remote))
+    const auto voice = set_voice_channel(ph, c, source.get(), channel_ends::remote);
+    if (!voice)
         return false;
     if (start == channel_start::on && !switch_channel(c, channel_enable::on))
         return false;
-    phone_set_rfc2833_channel_info(ph, c);
+    phone_set_rfc2833_channel_info(ph, c, voice->clock_rate);
     return true;
 }
 
-bool phone_set_rfc2833_channel_info(phone&, call& c)
+bool phone_set_rfc2833_channel_info(phone&, call& c, std::uint32_t clock_rate)
 {
-    const auto payload_type = c.remote_sdp ? get_sdp_payload_type(*c.remote_sdp) : std::nullopt;
+    const auto payload_type =
+        c.remote_sdp ? get_sdp_payload_type(*c.remote_sdp, clock_rate) : std::nullopt;
     if (!payload_type)
         return function_failed();
     c.dtmf_pt = *payload_type;

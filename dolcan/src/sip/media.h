@@ -30,7 +30,8 @@ bool phone_set_channel_info(phone& ph, call& c);
 /// Sets the channel's codec and the peer's address, and switches it on unless told otherwise.
 bool phone_init_media(phone& ph, call& c, sdp_side side, channel_start start = channel_start::on);
 
-bool phone_set_rfc2833_channel_info(phone& ph, call& c);
+/// Tells the channel the peer's payload type of telephone events at the voice codec's clock rate.
+bool phone_set_rfc2833_channel_info(phone& ph, call& c, std::uint32_t clock_rate);
 
 /// The same two for fax. Both clear the call's `t38` mark.
 bool phone_set_t38_channel_info(phone& ph, call& c, t38_role role);

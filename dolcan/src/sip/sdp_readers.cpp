@@ -6,6 +6,7 @@
 #include "sipstack/offer_answer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pvx::dolcan {
 namespace {
@@ -105,6 +106,21 @@ void read_t38_attribute(std::string_view name, std::string_view value, media_fmt
     }
 }
 
+std::optional<std::uint8_t> telephone_events_of(const sdp_media_t& media,
+                                                std::optional<std::uint32_t> clock_rate)
+{
+    for (const rtpmap& map : sdp_rtpmaps(media)) {
+        const int type = to_int(map.payload);
+        const text_halves rate = split_once(map.encoding, '/');
+        // A map that names no rate fits any.
+        const bool rate_fits =
+            !clock_rate || !rate.found || std::cmp_equal(to_int(rate.after), *clock_rate);
+        if (is_telephone_event(map.encoding) && rate_fits && type >= 0 && type <= max_payload_type)
+            return static_cast<std::uint8_t>(type);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 sdp_body get_sdp(const osip_message_t& message)
@@ -163,20 +179,15 @@ int sdp_get_ptime(const sdp_message_t& sdp)
 
 std::optional<std::uint8_t> get_sdp_payload_type(const sdp_media_t& media)
 {
-    for (const rtpmap& map : sdp_rtpmaps(media)) {
-        const int type = to_int(map.payload);
-        if (is_telephone_event(map.encoding) && type >= 0 && type <= max_payload_type)
-            return static_cast<std::uint8_t>(type);
-    }
-    return std::nullopt;
+    return telephone_events_of(media, std::nullopt);
 }
 
-std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp)
+std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp, std::uint32_t clock_rate)
 {
     for (const sdp_media_t& media : sdp_medias(sdp)) {
         if (!sdp_media_is(media, "audio"))
             continue;
-        if (const auto type = get_sdp_payload_type(media))
+        if (const auto type = telephone_events_of(media, clock_rate))
             return type;
     }
     return std::nullopt;

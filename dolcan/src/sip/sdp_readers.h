@@ -38,9 +38,13 @@ bool sdp_is_hold(const sdp_message_t& sdp);
 /// The first positive packet time of an audio line, in milliseconds, or 0.
 int sdp_get_ptime(const sdp_message_t& sdp);
 
-/// The payload type of telephone events on one media line, or on the first audio line that has one.
+/// The payload type of telephone events on one media line of our own.
 std::optional<std::uint8_t> get_sdp_payload_type(const sdp_media_t& media);
-std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp);
+
+/// The peer's payload type of telephone events, on the first audio line that has them at the clock
+/// rate of the voice codec (RFC 4733, 2.1). A peer may offer them at several.
+std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp,
+                                                 std::uint32_t clock_rate);
 
 /// The type of the first media line's key, if it has one.
 std::optional<std::string_view> sdp_key_type(const sdp_message_t& sdp);

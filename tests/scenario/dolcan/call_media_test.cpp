@@ -110,6 +110,38 @@ TEST_F(CallMedia, KeyGoesToTheGatewayUnderThePeersPayloadType)
     EXPECT_EQ(gateway.last_session().events.at(0).data, (bytes{97, '5'}));
 }
 
+TEST_F(CallMedia, KeysTravelAsTheEventsOfTheVoiceCodecsClockRateInBothDirections)
+{
+    start({"--obddtmf", "1"});
+    const std::string events = "a=rtpmap:100 telephone-event/16000\r\n"
+                               "a=rtpmap:101 telephone-event/8000\r\n";
+    const peer_call in = peer.invite(
+        "101", {.body = description("m=audio 7078 RTP/AVP 96 97 98 0 8 18 99 100 101\r\n"
+                                    "a=rtpmap:96 opus/48000/2\r\na=rtpmap:97 speex/16000\r\n"
+                                    "a=rtpmap:98 speex/8000\r\n"
+                                    "a=rtpmap:99 telephone-event/48000\r\n" +
+                                    events)});
+    ui.lift();
+    EXPECT_THAT(in.final_answer().body(), HasSubstr("m=audio 20000 RTP/AVP 0 8 18 101\r\n"));
+    ui.dial("5");
+    EXPECT_EQ(gateway.last_session().channel().telephone_event_type, 101);
+    EXPECT_EQ(gateway.last_session().events.at(0).data, (bytes{101, '5'}));
+    ui.hang_up();
+
+    // Events at another rate only are not ours to name.
+    const peer_call wide =
+        peer.invite("101", {.body = description("m=audio 7078 RTP/AVP 0 100\r\n"
+                                                "a=rtpmap:100 telephone-event/16000\r\n")});
+    ui.lift();
+    EXPECT_THAT(wide.final_answer().body(), HasSubstr("a=rtpmap:101 telephone-event/8000\r\n"));
+    ui.hang_up();
+
+    place_call().respond(200, {.body = description("m=audio 4000 RTP/AVP 0 100 101\r\n" + events)});
+    ui.dial("7");
+    EXPECT_EQ(gateway.last_session().channel().telephone_event_type, 101);
+    EXPECT_EQ(gateway.last_session().events.at(0).data, (bytes{101, '7'}));
+}
+
 TEST_F(CallMedia, KeyGoesInAnInfoAsAnEventOrAsTextWhenThePeerAsks)
 {
     start({"--obddtmf", "3"});
