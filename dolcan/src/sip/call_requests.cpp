@@ -65,6 +65,8 @@ bool set_offer(osip_message_t& reinvite, call& c, reinvite_mode mode)
         if (!fax)
             return false;
         c.local_sdp = std::move(fax);
+    } else if (c.local_sdp) {
+        line_resume_sdp(*c.local_sdp);
     }
     return set_sdp_body(reinvite, c.local_sdp);
 }

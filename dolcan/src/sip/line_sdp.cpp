@@ -90,6 +90,27 @@ void filter_sdp(sdp_media_t& audio)
         sdp_add_attribute(audio, "ptime", std::to_string(settings.gi_set_ptime));
 }
 
+/// Replaces whatever direction the line had. Both ways need no attribute.
+void sdp_set_direction(sdp_media_t& media, media_direction direction)
+{
+    for (int at = osip_list_size(&media.a_attributes) - 1; at >= 0; --at) {
+        sdp_attribute_t* attribute = sdp_attributes(media).at(at);
+        if (direction_named(text_of(attribute->a_att_field))) {
+            osip_list_remove(&media.a_attributes, at);
+            sdp_attribute_free(attribute);
+        }
+    }
+    if (direction != both_ways)
+        sdp_add_attribute(media, direction_attribute(direction));
+}
+
+/// The offer's direction mirrored (RFC 3264, 6.1).
+media_direction answer_direction(const sdp_message_t& offer, const sdp_media_t& offered)
+{
+    const media_direction theirs = sdp_media_direction(offer, &offered);
+    return {.sends = theirs.receives, .receives = theirs.sends};
+}
+
 /// Gives the accepted line its port and drops the video lines; any others stay refused.
 void media_port_set(sdp_message_t& answer, sdp_media_t& accepted, std::uint16_t port)
 {
@@ -102,9 +123,14 @@ void media_port_set(sdp_message_t& answer, sdp_media_t& accepted, std::uint16_t 
     }
 }
 
+struct accepted_line {
+    sdp_media_t& ours;
+    const sdp_media_t& offered;
+};
+
 /// Fills the answer's line for the first offered one that shares a voice codec with us.
-sdp_media_t* accept_audio(sdp_message_t& answer, const sdp_message_t& offer,
-                          const osip_rfc3264& ours)
+std::optional<accepted_line> accept_audio(sdp_message_t& answer, const sdp_message_t& offer,
+                                          const osip_rfc3264& ours)
 {
     const auto is_voice = [](const audio_codec& codec) {
         return !is_telephone_event(codec.encoding);
@@ -114,13 +140,13 @@ sdp_media_t* accept_audio(sdp_message_t& answer, const sdp_message_t& offer,
         if (std::ranges::any_of(shared, is_voice)) {
             sdp_media_t* accepted = sdp_medias(answer).at(at);
             osip_rfc3264_complete_answer(*accepted, shared);
-            return accepted;
+            return accepted_line{*accepted, *offered};
         }
         if (!shared.empty())
             log_info("only dtmf payload matched!");
     }
     log_info("no media found!");
-    return nullptr;
+    return std::nullopt;
 }
 
 } // namespace
@@ -165,15 +191,17 @@ sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer)
         settings.gi_set_ptime = ptime;
 
     sdp_ptr answer = osip_rfc3264_prepare_answer(offer);
-    sdp_media_t* audio = accept_audio(*answer, offer, codecs_of(c));
-    if (!audio)
+    const auto accepted = accept_audio(*answer, offer, codecs_of(c));
+    if (!accepted)
         return nullptr;
-    if (digits_go_through_gateway() && !get_sdp_payload_type(*audio))
-        sdp_add_attribute(*audio, "rtpmap", format("%d %s", c.dtmf_pt, telephone_events));
-    filter_sdp(*audio);
+    sdp_media_t& audio = accepted->ours;
+    if (digits_go_through_gateway() && !get_sdp_payload_type(audio))
+        sdp_add_attribute(audio, "rtpmap", format("%d %s", c.dtmf_pt, telephone_events));
+    filter_sdp(audio);
+    sdp_set_direction(audio, answer_direction(offer, accepted->offered));
 
     set_session(*answer, c, rtp->address);
-    media_port_set(*answer, *audio, rtp->port);
+    media_port_set(*answer, audio, rtp->port);
     sdp_set_acrypt_key(*answer, offer);
     return answer;
 }
@@ -206,8 +234,15 @@ sdp_ptr line_create_hold_sdp(sdp_message_t& last_sent)
     osip_assign(hold->o_sess_version, std::to_string(version + 1));
     osip_assign(last_sent.o_sess_version, std::to_string(version + 2));
     sdp_set_connection(*hold, hold_address);
-    sdp_add_attribute(*media, "sendonly");
+    line_resume_sdp(*hold);
+    sdp_set_direction(*media, send_only);
     return hold;
+}
+
+void line_resume_sdp(sdp_message_t& sdp)
+{
+    for (int at = 0; sdp_media_t* media = sdp_medias(sdp).at(at); ++at)
+        sdp_set_direction(*media, both_ways);
 }
 
 bool is_t38(const line& ln, const sdp_message_t& sdp)

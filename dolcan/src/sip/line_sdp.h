@@ -35,6 +35,10 @@ sdp_ptr call_create_t38_sdp(call& c);
 /// the copy's, so that sending it again resumes the call.
 sdp_ptr line_create_hold_sdp(sdp_message_t& last_sent);
 
+/// Opens the description's media both ways again, whatever an answer of ours has said, so that it
+/// can be offered to take the call back.
+void line_resume_sdp(sdp_message_t& sdp);
+
 /// Whether the description is about fax and the line allows that.
 bool is_t38(const line& ln, const sdp_message_t& sdp);
 

@@ -24,6 +24,27 @@ constexpr t38_option t38_options[] = {
     {"T38FaxTranscodingMMR", 7},
 };
 
+struct direction_name {
+    std::string_view attribute;
+    media_direction direction;
+};
+
+constexpr direction_name direction_names[] = {
+    {"sendrecv", both_ways},
+    {"sendonly", send_only},
+    {"recvonly", {.sends = false, .receives = true}},
+    {"inactive", {.sends = false, .receives = false}},
+};
+
+std::optional<media_direction> direction_in(const osip_list_t& attributes)
+{
+    for (const sdp_attribute_t& attribute : osip_items<sdp_attribute_t>(attributes)) {
+        if (const auto direction = direction_named(text_of(attribute.a_att_field)))
+            return direction;
+    }
+    return std::nullopt;
+}
+
 const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type)
 {
     for (const sdp_media_t& media : sdp_medias(sdp)) {
@@ -163,9 +184,35 @@ bool sdp_is_fax_only(const sdp_message_t& sdp)
     return sdp_find_media(sdp, "image") && !sdp_has_stream(sdp, "audio");
 }
 
+std::string_view direction_attribute(media_direction direction)
+{
+    for (const direction_name& name : direction_names) {
+        if (name.direction == direction)
+            return name.attribute;
+    }
+    return {};
+}
+
+std::optional<media_direction> direction_named(std::string_view attribute)
+{
+    for (const direction_name& name : direction_names) {
+        if (iequals(attribute, name.attribute))
+            return name.direction;
+    }
+    return std::nullopt;
+}
+
+media_direction sdp_media_direction(const sdp_message_t& sdp, const sdp_media_t* media)
+{
+    const auto own = media ? direction_in(media->a_attributes) : std::nullopt;
+    return own.value_or(direction_in(sdp.a_attributes).value_or(both_ways));
+}
+
 bool sdp_is_hold(const sdp_message_t& sdp)
 {
-    return sdp_address(sdp, sdp_is_fax_only(sdp) ? "image" : "audio") == hold_address;
+    const std::string_view type = sdp_is_fax_only(sdp) ? "image" : "audio";
+    return sdp_address(sdp, type) == hold_address ||
+           !sdp_media_direction(sdp, sdp_find_media(sdp, type)).receives;
 }
 
 int sdp_get_ptime(const sdp_message_t& sdp)

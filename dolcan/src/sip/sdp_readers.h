@@ -33,6 +33,26 @@ std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view
 bool sdp_has_stream(const sdp_message_t& sdp, std::string_view type);
 
 bool sdp_is_fax_only(const sdp_message_t& sdp);
+
+/// Which ways one end lets a media line carry media.
+struct media_direction {
+    bool sends = true;
+    bool receives = true;
+
+    bool operator==(const media_direction&) const = default;
+};
+
+constexpr media_direction send_only{.sends = true, .receives = false};
+constexpr media_direction both_ways{};
+
+/// The attribute that says it ("sendonly"), and the direction that an attribute says, if any.
+std::string_view direction_attribute(media_direction direction);
+std::optional<media_direction> direction_named(std::string_view attribute);
+
+/// As the line's own attribute says, else the session's (RFC 3264, 5.1).
+media_direction sdp_media_direction(const sdp_message_t& sdp, const sdp_media_t* media);
+
+/// Whether the end holds the call: it takes no media, or has them sent nowhere.
 bool sdp_is_hold(const sdp_message_t& sdp);
 
 /// The first positive packet time of an audio line, in milliseconds, or 0.

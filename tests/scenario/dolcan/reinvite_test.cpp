@@ -34,6 +34,45 @@ TEST_F(Reinvite, HoldAndResumeOfACallThatCameInAreAcknowledgedByTheirOwnNumbers)
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
 }
 
+const auto no_direction = AllOf(Not(HasSubstr("only")), Not(HasSubstr("inactive")));
+
+/// The description with this attribute for the whole session, ahead of the media.
+std::string for_session(std::string_view sdp, std::string_view attribute)
+{
+    const std::size_t media = sdp.find("m=");
+    return format("%s%s%s", sdp.substr(0, media), attribute, sdp.substr(media));
+}
+
+TEST_F(Reinvite, PeerThatHoldsByDirectionIsHeldAndAnsweredWithItsMirror)
+{
+    start();
+    peer_call c = connect_outgoing();
+    const std::pair<std::string, std::string_view> holds[] = {
+        {c.sdp() + "a=sendonly\r\n", "a=recvonly\r\n"},
+        {c.sdp() + "a=inactive\r\n", "a=inactive\r\n"},
+        {for_session(c.sdp(), "a=sendonly\r\n"), "a=recvonly\r\n"},
+    };
+    for (const auto& [offer, answer] : holds) {
+        EXPECT_THAT(c.reinvite(offer).final_answer().body(), HasSubstr(answer)) << offer;
+        EXPECT_EQ(line().state, line_state::held) << offer;
+        EXPECT_THAT(ui.take(), Contains("music")) << offer;
+        EXPECT_THAT(voice_goes_to(gateway), IsEmpty()) << offer;
+
+        EXPECT_THAT(c.resume().final_answer().body(), no_direction);
+        EXPECT_EQ(line().state, line_state::connected) << offer;
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp())) << offer;
+    }
+
+    // The media line's own direction overrides the session's.
+    c.reinvite(for_session(c.sdp(), "a=inactive\r\n") + "a=sendrecv\r\n");
+    EXPECT_EQ(line().state, line_state::connected);
+    ui.hang_up();
+
+    // An answer that holds the call we place is one too.
+    place_call().respond(200, {.body = audio_sdp({peer_media_address, 4000}) + "a=inactive\r\n"});
+    EXPECT_EQ(line().state, line_state::held_on_dialing);
+}
+
 TEST_F(Reinvite, ChallengedOnesAreRepeatedAsTheyWereHoweverManyThereAre)
 {
     start();
