@@ -18,6 +18,11 @@ bool call_awaits_our_answer(const call& c)
     return c.dialog && c.dialog->type == CALLEE && c.inv_trans && !call_is_established(c);
 }
 
+bool call_keeps_hold(const call& c)
+{
+    return c.pending == pending_kind::held && line_of(c).state == line_state::holding;
+}
+
 bool set_sdp_body(osip_message_t& message, const sdp_ptr& sdp)
 {
     const auto text = sdp ? sdp_to_string(*sdp) : std::nullopt;

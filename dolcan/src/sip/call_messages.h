@@ -11,6 +11,10 @@ bool call_is_established(const call& c);
 /// Whether the call came in and its INVITE still waits for our final answer.
 bool call_awaits_our_answer(const call& c);
 
+/// Whether the user holds the call and the line waits on hold, so that only the user can take it
+/// back.
+bool call_keeps_hold(const call& c);
+
 /// Makes the description the message's body; false when there is none that can be written.
 bool set_sdp_body(osip_message_t& message, const sdp_ptr& sdp);
 

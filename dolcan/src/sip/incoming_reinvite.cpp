@@ -80,12 +80,13 @@ std::optional<line_event> event_for(line_state state)
     }
 }
 
-/// A call that we hold becomes the current one, provided that the line has a state for that.
+/// A call that we hold becomes the current one, provided that the line has a state for that. While
+/// the user holds it on purpose, the far end cannot take it back.
 void tell_line(phone& ph, call& c, line_event event)
 {
     line& ln = line_of(c);
     if (!is_current_call(c)) {
-        if (!state_find_op(ph.line_state_handle, ln.state, event))
+        if (call_keeps_hold(c) || !state_find_op(ph.line_state_handle, ln.state, event))
             return;
         log_info("have pending call");
         c.pending = pending_kind::none;

@@ -3,6 +3,7 @@
 #include "gateway/codecs.h"
 #include "kernel/log.h"
 #include "model/phone.h"
+#include "sip/call_messages.h"
 #include "sip/sdp_readers.h"
 
 namespace pvx::dolcan {
@@ -104,11 +105,18 @@ void sdp_set_direction(sdp_media_t& media, media_direction direction)
         sdp_add_attribute(media, direction_attribute(direction));
 }
 
-/// The offer's direction mirrored (RFC 3264, 6.1).
-media_direction answer_direction(const sdp_message_t& offer, const sdp_media_t& offered)
+/// The offer's direction mirrored (RFC 3264, 6.1). While the user holds the call we only send, as
+/// our own hold offer does, and not even that when the far end holds it too.
+media_direction answer_direction(const call& c, const sdp_message_t& offer,
+                                 const sdp_media_t& offered)
 {
     const media_direction theirs = sdp_media_direction(offer, &offered);
-    return {.sends = theirs.receives, .receives = theirs.sends};
+    const media_direction mirrored{.sends = theirs.receives, .receives = theirs.sends};
+    if (c.pending != pending_kind::held)
+        return mirrored;
+    if (sdp_is_hold(offer))
+        return {.sends = false, .receives = false};
+    return call_keeps_hold(c) ? send_only : mirrored;
 }
 
 /// Gives the accepted line its port and drops the video lines; any others stay refused.
@@ -179,6 +187,8 @@ sdp_ptr line_create_sdp_with_call(call& c)
     sdp_media_t& audio = *sdp_medias(*offer).first();
     osip_rfc3264_complete_answer(audio, codecs_of(c));
     filter_sdp(audio);
+    if (call_keeps_hold(c))
+        sdp_set_direction(audio, send_only);
     return offer;
 }
 
@@ -198,7 +208,7 @@ sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer)
     if (digits_go_through_gateway() && !get_sdp_payload_type(audio))
         sdp_add_attribute(audio, "rtpmap", format("%d %s", c.dtmf_pt, telephone_events));
     filter_sdp(audio);
-    sdp_set_direction(audio, answer_direction(offer, accepted->offered));
+    sdp_set_direction(audio, answer_direction(c, offer, accepted->offered));
 
     set_session(*answer, c, rtp->address);
     media_port_set(*answer, audio, rtp->port);

@@ -73,6 +73,38 @@ TEST_F(Reinvite, PeerThatHoldsByDirectionIsHeldAndAnsweredWithItsMirror)
     EXPECT_EQ(line().state, line_state::held_on_dialing);
 }
 
+TEST_F(Reinvite, FarEndCannotTakeBackACallThatTheUserHolds)
+{
+    start();
+    peer_call c = connect_incoming();
+    ui.send(":hold");
+    c.take("re-INVITE");
+    const std::pair<std::string, std::string_view> offers[] = {
+        {c.sdp(), "a=sendonly\r\n"}, // a session refresh
+        {c.sdp() + "a=sendonly\r\n", "a=inactive\r\n"},
+        {audio_sdp({ipv4_any, c.rtp().port}), "a=inactive\r\n"},
+        {c.sdp(), "a=sendonly\r\n"},
+    };
+    for (const auto& [offer, answer] : offers) {
+        EXPECT_THAT(c.reinvite(offer).final_answer().body(), HasSubstr(answer)) << offer;
+        EXPECT_EQ(line().state, line_state::holding) << offer;
+        EXPECT_THAT(voice_goes_to(gateway), IsEmpty()) << offer;
+    }
+
+    peer.acknowledges = false;
+    const sip_text offer = c.request("INVITE").final_answer();
+    EXPECT_THAT(offer.body(), HasSubstr("a=sendonly\r\n"));
+    peer.ack(offer, {.body = c.sdp() + "a=recvonly\r\n"});
+    peer.acknowledges = true;
+    EXPECT_EQ(line().state, line_state::holding);
+    EXPECT_THAT(voice_goes_to(gateway), IsEmpty());
+
+    ui.send(":hold");
+    EXPECT_THAT(c.take("re-INVITE").body(), AllOf(HasSubstr("c=IN IP4 127.0.0.1"), no_direction));
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+}
+
 TEST_F(Reinvite, ChallengedOnesAreRepeatedAsTheyWereHoweverManyThereAre)
 {
     start();
@@ -159,7 +191,12 @@ TEST_F(Reinvite, CallSurvivesOursCrossingThePeers)
     EXPECT_EQ(c.reinvite(audio_sdp(elsewhere)).final_status(), 200);
     peer.respond(ours, 491);
 
+    // The user still holds the call, and takes it back to the place of the peer's offer.
     EXPECT_FALSE(c.ended());
+    EXPECT_EQ(line().state, line_state::holding);
+    EXPECT_THAT(voice_goes_to(gateway), IsEmpty());
+    ui.send(":hold");
+    peer.respond(c.take("re-INVITE"), 200, {.body = audio_sdp(elsewhere)});
     EXPECT_EQ(line().state, line_state::connected);
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
 }
