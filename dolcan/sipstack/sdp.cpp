@@ -82,6 +82,22 @@ void sdp_set_origin(sdp_message_t& sdp, std::string_view user, std::string_view 
     osip_assign(sdp.s_name, session_name);
 }
 
+sdp_origin sdp_get_origin(const sdp_message_t& sdp)
+{
+    return {.user = std::string(text_of(sdp.o_username)),
+            .id = std::string(text_of(sdp.o_sess_id)),
+            .address = std::string(text_of(sdp.o_addr)),
+            .version = to_unsigned(text_of(sdp.o_sess_version))};
+}
+
+void sdp_set_origin(sdp_message_t& sdp, const sdp_origin& origin)
+{
+    osip_assign(sdp.o_username, origin.user);
+    osip_assign(sdp.o_sess_id, origin.id);
+    osip_assign(sdp.o_sess_version, std::to_string(origin.version));
+    osip_assign(sdp.o_addr, origin.address);
+}
+
 void sdp_set_connection(sdp_message_t& sdp, std::string_view address)
 {
     const osip_handle<sdp_connection_t, sdp_connection_free> old(sdp.c_connection);

@@ -45,6 +45,17 @@ std::vector<rtpmap> sdp_rtpmaps(const sdp_media_t& media);
 void sdp_set_origin(sdp_message_t& sdp, std::string_view user, std::string_view id,
                     std::string_view address, std::string_view session_name);
 
+/// What the origin says of the session, and the version of this description of it.
+struct sdp_origin {
+    std::string user;
+    std::string id;
+    std::string address;
+    std::uint64_t version = 0;
+};
+
+sdp_origin sdp_get_origin(const sdp_message_t& sdp);
+void sdp_set_origin(sdp_message_t& sdp, const sdp_origin& origin);
+
 /// Replaces the connection line of the session.
 void sdp_set_connection(sdp_message_t& sdp, std::string_view address);
 

@@ -48,7 +48,9 @@ struct call : obj_header, timer_owner {
     mg_session session;
     sdp_ptr remote_sdp;
     sdp_ptr local_sdp;
-    bool i_sdp_flag = false; // the far end's INVITE carried the offer
+    std::optional<sdp_origin> origin; // of the first description that we sent, which all keep
+    std::string sdp_sent;             // the last one, as it went out
+    bool i_sdp_flag = false;          // the far end's INVITE carried the offer
     bool early_media = false;
     bool t38 = false;
     int dtmf_pt = settings.gi_dtmf_pt;

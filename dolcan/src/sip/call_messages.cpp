@@ -1,6 +1,7 @@
 #include "sip/call_messages.h"
 
 #include "kernel/log.h"
+#include "sip/line_sdp.h"
 #include "sip/message_forms.h"
 #include "sip/response_builders.h"
 #include "sip/sdp_readers.h"
@@ -23,9 +24,9 @@ bool call_keeps_hold(const call& c)
     return c.pending == pending_kind::held && line_of(c).state == line_state::holding;
 }
 
-bool set_sdp_body(osip_message_t& message, const sdp_ptr& sdp)
+bool set_sdp_body(osip_message_t& message, call& c, const sdp_ptr& sdp)
 {
-    const auto text = sdp ? sdp_to_string(*sdp) : std::nullopt;
+    const auto text = sdp ? call_sdp_text(c, *sdp) : std::nullopt;
     if (text)
         set_body(message, sdp_content_type, *text);
     return text.has_value();

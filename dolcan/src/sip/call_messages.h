@@ -15,8 +15,9 @@ bool call_awaits_our_answer(const call& c);
 /// back.
 bool call_keeps_hold(const call& c);
 
-/// Makes the description the message's body; false when there is none that can be written.
-bool set_sdp_body(osip_message_t& message, const sdp_ptr& sdp);
+/// Makes the description of the call the message's body; false when there is none that can be
+/// written.
+bool set_sdp_body(osip_message_t& message, call& c, const sdp_ptr& sdp);
 
 /// An answer to the transaction's request. Its To gets the tag, or a new one, unless it has its
 /// own.

@@ -124,7 +124,7 @@ bool call_place(phone& ph, call& c, const osip_to_t& destination)
         return false;
     }
     c.local_sdp = is_current_call(c) ? line_create_sdp(c) : line_create_sdp_with_call(c);
-    if (!set_sdp_body(*invite, c.local_sdp)) {
+    if (!set_sdp_body(*invite, c, c.local_sdp)) {
         log_info("create local sdp error!");
         return false;
     }

@@ -59,7 +59,7 @@ bool switch_media(phone& ph, call& c, reinvite_mode mode)
 bool set_offer(osip_message_t& reinvite, call& c, reinvite_mode mode)
 {
     if (mode == reinvite_mode::hold)
-        return c.local_sdp && set_sdp_body(reinvite, line_create_hold_sdp(*c.local_sdp));
+        return c.local_sdp && set_sdp_body(reinvite, c, line_create_hold_sdp(*c.local_sdp));
     if (mode == reinvite_mode::t38) {
         sdp_ptr fax = call_create_t38_sdp(c);
         if (!fax)
@@ -68,7 +68,7 @@ bool set_offer(osip_message_t& reinvite, call& c, reinvite_mode mode)
     } else if (c.local_sdp) {
         line_resume_sdp(*c.local_sdp);
     }
-    return set_sdp_body(reinvite, c.local_sdp);
+    return set_sdp_body(reinvite, c, c.local_sdp);
 }
 
 bool was_accepted(const osip_transaction_t* transaction)
@@ -134,7 +134,7 @@ bool phone_connect(phone& ph, call& c)
     message_ptr answer = reply_create(c, transaction, SIP_OK);
     if (!answer)
         return false;
-    set_sdp_body(*answer, c.local_sdp);
+    set_sdp_body(*answer, c, c.local_sdp);
     osip_dialog_set_state(c.dialog.get(), DIALOG_CONFIRMED);
     rerecv_keep_invite(ph, *transaction.orig_request);
     return reply_send(ph, transaction, std::move(answer));

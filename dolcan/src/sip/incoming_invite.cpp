@@ -207,7 +207,7 @@ bool report_ringing(const arrival& in, call& c)
         reply_create(c, in.transaction, early ? SIP_SESSION_PROGRESS : SIP_RINGING);
 
     // A caller who has to wait must not overhear the conversation that keeps the line busy.
-    if (ringing && early && set_sdp_body(*ringing, c.local_sdp))
+    if (ringing && early && set_sdp_body(*ringing, c, c.local_sdp))
         phone_init_media(in.ph, c, sdp_side::local,
                          in.must_wait ? channel_start::keep_off : channel_start::on);
     return reply_send(in.ph, in.transaction, std::move(ringing));

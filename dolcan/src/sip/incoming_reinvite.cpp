@@ -109,7 +109,7 @@ void accept(phone& ph, call& c, osip_transaction_t& transaction)
     message_ptr answer = reply_create(c, transaction, SIP_OK);
     // A server that tests the link with an empty INVITE wants no offer back.
     if (answer && (c.i_sdp_flag || !settings.gi_link_test))
-        set_sdp_body(*answer, c.local_sdp);
+        set_sdp_body(*answer, c, c.local_sdp);
     reply_send(ph, transaction, std::move(answer));
     rerecv_keep_invite(ph, *transaction.orig_request);
 }

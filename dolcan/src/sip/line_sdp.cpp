@@ -240,9 +240,6 @@ sdp_ptr line_create_hold_sdp(sdp_message_t& last_sent)
     if (!media)
         return nullptr;
 
-    const std::uint64_t version = to_unsigned(text_of(last_sent.o_sess_version));
-    osip_assign(hold->o_sess_version, std::to_string(version + 1));
-    osip_assign(last_sent.o_sess_version, std::to_string(version + 2));
     sdp_set_connection(*hold, hold_address);
     line_resume_sdp(*hold);
     sdp_set_direction(*media, send_only);
@@ -253,6 +250,22 @@ void line_resume_sdp(sdp_message_t& sdp)
 {
     for (int at = 0; sdp_media_t* media = sdp_medias(sdp).at(at); ++at)
         sdp_set_direction(*media, both_ways);
+}
+
+std::optional<std::string> call_sdp_text(call& c, sdp_message_t& sdp)
+{
+    if (!c.origin)
+        c.origin = sdp_get_origin(sdp);
+    sdp_set_origin(sdp, *c.origin);
+    std::optional<std::string> text = sdp_to_string(sdp);
+    if (text && !c.sdp_sent.empty() && *text != c.sdp_sent) {
+        ++c.origin->version;
+        sdp_set_origin(sdp, *c.origin);
+        text = sdp_to_string(sdp);
+    }
+    if (text)
+        c.sdp_sent = *text;
+    return text;
 }
 
 bool is_t38(const line& ln, const sdp_message_t& sdp)

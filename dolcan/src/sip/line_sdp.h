@@ -31,13 +31,16 @@ sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer);
 /// The fax description, which serves as offer and as answer. It sets the call's `t38` mark.
 sdp_ptr call_create_t38_sdp(call& c);
 
-/// The offer that holds a call, made from the description last sent. That one's version moves past
-/// the copy's, so that sending it again resumes the call.
+/// The offer that holds a call, made from the description last sent.
 sdp_ptr line_create_hold_sdp(sdp_message_t& last_sent);
 
 /// Opens the description's media both ways again, whatever an answer of ours has said, so that it
 /// can be offered to take the call back.
 void line_resume_sdp(sdp_message_t& sdp);
+
+/// The text of a description that goes out on the call. It keeps the origin of the call's first,
+/// and its version goes up by one when it differs from the one sent last (RFC 3264, 8).
+std::optional<std::string> call_sdp_text(call& c, sdp_message_t& sdp);
 
 /// Whether the description is about fax and the line allows that.
 bool is_t38(const line& ln, const sdp_message_t& sdp);

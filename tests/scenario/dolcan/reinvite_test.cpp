@@ -8,10 +8,19 @@ using Reinvite = Scenario;
 
 constexpr ipv4_endpoint elsewhere{{0xC0000263}, 7000};
 
+std::string_view origin_word(const std::string& body, std::size_t word)
+{
+    return words(std::string_view(body).substr(body.find("o="))).at(word);
+}
+
 std::uint32_t version_of(const sip_text& message)
 {
-    const std::string body = message.body();
-    return to_unsigned(words(std::string_view(body).substr(body.find("o="))).at(2));
+    return to_unsigned(origin_word(message.body(), 2));
+}
+
+std::string session_of(const sip_text& message)
+{
+    return std::string(origin_word(message.body(), 1));
 }
 
 TEST_F(Reinvite, HoldAndResumeOfACallThatCameInAreAcknowledgedByTheirOwnNumbers)
@@ -103,6 +112,30 @@ TEST_F(Reinvite, FarEndCannotTakeBackACallThatTheUserHolds)
     EXPECT_THAT(c.take("re-INVITE").body(), AllOf(HasSubstr("c=IN IP4 127.0.0.1"), no_direction));
     EXPECT_EQ(line().state, line_state::connected);
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+}
+
+TEST_F(Reinvite, DescriptionsOfACallKeepItsSessionAndCountTheirChanges)
+{
+    start();
+    peer_call c = connect_incoming();
+    const auto answer_to = [&](const std::string& offer) {
+        clock.advance(5s);
+        return c.reinvite(offer).final_answer();
+    };
+    const sip_text first = c.final_answer();
+    const sip_text refreshed = answer_to(c.sdp());
+    const sip_text held = answer_to(c.sdp() + "a=sendonly\r\n");
+    const sip_text resumed = answer_to(c.sdp());
+    clock.advance(5s);
+    ui.send(":hold");
+    const sip_text ours = c.take("re-INVITE");
+
+    for (const sip_text* later : {&refreshed, &held, &resumed, &ours})
+        EXPECT_EQ(session_of(*later), session_of(first)) << later->body();
+    EXPECT_EQ(version_of(refreshed), version_of(first));
+    EXPECT_EQ(version_of(held), version_of(first) + 1);
+    EXPECT_EQ(version_of(resumed), version_of(held) + 1);
+    EXPECT_EQ(version_of(ours), version_of(resumed) + 1);
 }
 
 TEST_F(Reinvite, ChallengedOnesAreRepeatedAsTheyWereHoweverManyThereAre)
