@@ -219,7 +219,7 @@ TEST_F(WithBaresip, EitherSideHoldsAndResumes)
     // for good when it does, so from now on the channel has to show where our voice goes.
     const std::vector<std::string> channels = ann.gateway.channels();
     alice.command("hold");
-    ASSERT_TRUE(ann.await("callstate"));
+    ASSERT_TRUE(ann.await("music"));
     EXPECT_TRUE(hears_nothing(ann));
     alice.command("resume");
     EXPECT_TRUE(ann.gateway.hears({baresip::tone_hz}));
