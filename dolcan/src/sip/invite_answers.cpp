@@ -194,7 +194,9 @@ void reinvite_failed(phone& ph, call& c, int status)
     if (status == SIP_NOT_ACCEPTABLE_HERE || status == SIP_REQUEST_PENDING) {
         if (c.t38)
             return_to_voice(ph, c);
-        line_raise(line_of(c), line_event::lne_invite_fail);
+        // While the user holds the call, our answer to the peer's holds it as well.
+        if (status == SIP_NOT_ACCEPTABLE_HERE || !call_keeps_hold(c))
+            line_raise(line_of(c), line_event::lne_invite_fail);
         return;
     }
 

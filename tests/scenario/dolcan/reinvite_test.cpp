@@ -216,22 +216,26 @@ TEST_F(Reinvite, RefusedResumeEndsTheCallOnceEvenInAModeWithoutARowForIt)
 
 TEST_F(Reinvite, CallSurvivesOursCrossingThePeers)
 {
-    start();
-    peer_call c = connect_outgoing();
-    peer.automatic.erase("re-INVITE");
-    ui.send(":hold");
-    const sip_text ours = c.take("re-INVITE");
-    EXPECT_EQ(c.reinvite(audio_sdp(elsewhere)).final_status(), 200);
-    peer.respond(ours, 491);
+    // Mode 5 takes a call back when its hold is refused.
+    for (const char* mode : {"0", "5"}) {
+        start({"--mode", mode});
+        peer_call c = connect_outgoing();
+        peer.automatic.erase("re-INVITE");
+        ui.send(":hold");
+        const sip_text ours = c.take("re-INVITE");
+        EXPECT_EQ(c.reinvite(audio_sdp(elsewhere)).final_status(), 200);
+        peer.respond(ours, 491);
 
-    // The user still holds the call, and takes it back to the place of the peer's offer.
-    EXPECT_FALSE(c.ended());
-    EXPECT_EQ(line().state, line_state::holding);
-    EXPECT_THAT(voice_goes_to(gateway), IsEmpty());
-    ui.send(":hold");
-    peer.respond(c.take("re-INVITE"), 200, {.body = audio_sdp(elsewhere)});
-    EXPECT_EQ(line().state, line_state::connected);
-    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
+        // The user still holds the call, and takes it back to the place of the peer's offer.
+        EXPECT_FALSE(c.ended());
+        EXPECT_EQ(line().state, line_state::holding) << mode;
+        EXPECT_THAT(voice_goes_to(gateway), IsEmpty()) << mode;
+        ui.send(":hold");
+        peer.respond(c.take("re-INVITE"), 200, {.body = audio_sdp(elsewhere)});
+        EXPECT_EQ(line().state, line_state::connected) << mode;
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere)) << mode;
+        ui.hang_up();
+    }
 }
 
 TEST_F(Reinvite, VoiceGoesWhereThePeersLatestOfferSays)
