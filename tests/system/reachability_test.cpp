@@ -1,4 +1,5 @@
 // The ways to a server from behind a NAT or a firewall, against servers written by others.
+#include "common/text.h"
 #include "net/srv.h"
 #include "net/stun_tools.h"
 #include "tests/support/scripted_relay.h"
@@ -56,6 +57,7 @@ TEST_F(Reachability, LearnsItsAddressFromCoturnAndIsCalledThere)
     EXPECT_TRUE(caller.gateway.hears({800}));
 }
 
+// PVX_DANTE_MINUTES=11 holds the call that long. Dante answers none of the keepalives meanwhile.
 TEST_F(Reachability, RegistersAndCallsThroughDante)
 {
     const kamailio registrar({"FORCE_RPORT"});
@@ -69,8 +71,26 @@ TEST_F(Reachability, RegistersAndCallsThroughDante)
     EXPECT_THAT(server->output(), HasSubstr("udpassociate"));
 
     ASSERT_TRUE(connect_call(caller, callee));
+    const instant end =
+        monotonic_now() + std::chrono::minutes(to_int(text_of(std::getenv("PVX_DANTE_MINUTES"))));
+    for (int tone = 600; monotonic_now() < end; tone = 1400 - tone) {
+        caller.gateway.speak(tone);
+        ASSERT_TRUE(callee.gateway.hears({tone}));
+        ASSERT_TRUE(caller.program.running());
+    }
     caller.send("hu");
     EXPECT_TRUE(callee.await_no_session());
+}
+
+TEST_F(Reachability, EndsWhenDanteEndsTheAssociation)
+{
+    start_dante();
+    dolcan_phone phone("100", 5100,
+                       {{"--relay-server", "127.0.0.1:1080", "--relay-user", "phone",
+                         "--relay-passwd", "secret"}});
+    ASSERT_TRUE(phone.program.await_output("udp bind succeed"));
+    server.reset(); // with its children: asked to stop, Dante lets the association go on
+    EXPECT_EQ(phone.program.wait(), W_EXITCODE(255, 0));
 }
 
 TEST_F(Reachability, EndsWhenDanteRefusesItsPassword)

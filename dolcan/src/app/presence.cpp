@@ -121,6 +121,17 @@ timer_result phone_relay(phone& ph)
     return timer_result::again;
 }
 
+/// The association lasts as long as its control connection (RFC 1928), and a server that answers
+/// no keepalive tells of its end in no other way.
+void watch_relay_control(phone& ph, ksock_list& sockets)
+{
+    const auto serve = [&ph](ksock&) {
+        if (!relay_serve_control(*ph.relay))
+            std::exit(-1);
+    };
+    ksock_register(sockets, ph.relay->control_socket.get(), {.receive = serve, .error = serve});
+}
+
 void start_services(phone& ph)
 {
     for (group& grp : ph.group_list) {
@@ -172,6 +183,8 @@ bool phone_create_socket(phone& ph, ksock_list& sockets)
                    {.send = [&ph](ksock& socket) { transport_send(ph, socket); },
                     .receive = [&ph](ksock&) { transport_recv(ph); }},
                    ph.relay ? send_mode::when_writable : send_mode::at_once);
+    if (ph.relay && ph.relay->control_socket)
+        watch_relay_control(ph, sockets);
 
     for (group& grp : ph.group_list)
         group_connect_ui(grp, sockets);

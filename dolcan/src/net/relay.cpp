@@ -95,27 +95,10 @@ bool open_stream(relay& client, socks_command command, const ipv4_endpoint& addr
     return granted.has_value();
 }
 
-/// Takes in the keepalives that have come on the control connection since the last look.
-bool serve_control_socket(relay& client)
+void note_answer(relay& client)
 {
-    const int connection = client.control_socket.get();
-    std::array<std::uint8_t, 1024> buffer;
-    bytes& input = client.control_input;
-    if (const auto received = receive_from(connection, buffer))
-        input.insert(input.end(), received->begin(), received->end());
-
-    for (; input.size() >= header_size; input.erase(input.begin(), input.begin() + header_size)) {
-        if (input[0] != keepalive_mark)
-            continue;
-        if (input[1] == keepalive_answer) {
-            client.unanswered = 0;
-        } else if (input[1] == keepalive_request) {
-            input[1] = keepalive_answer;
-            if (send_to(connection, byte_view(input).first(header_size)) < 0)
-                return relay_failed(client, errno);
-        }
-    }
-    return true;
+    client.unanswered = 0;
+    client.has_answered = true;
 }
 
 bool relay_keepalive_ack(relay& client)
@@ -135,7 +118,7 @@ int take_header(relay& client, byte_view datagram)
         if (kind == keepalive_request && !relay_keepalive_ack(client))
             return client.last_error;
         if (kind == keepalive_answer)
-            client.unanswered = 0;
+            note_answer(client);
         return EAGAIN;
     }
     if (mark == 0 && kind != 0)
@@ -255,20 +238,48 @@ std::optional<byte_span> relay_recv(relay& client, byte_span buffer)
     return received;
 }
 
+bool relay_serve_control(relay& client)
+{
+    const int connection = client.control_socket.get();
+    std::array<std::uint8_t, 1024> buffer;
+    const auto received = receive_from(connection, buffer);
+    if (!received && errno != EAGAIN)
+        return relay_sys_error(client);
+    if (received && received->empty())
+        return relay_failed(client, EPIPE);
+
+    bytes& input = client.control_input;
+    if (received)
+        input.insert(input.end(), received->begin(), received->end());
+    for (; input.size() >= header_size; input.erase(input.begin(), input.begin() + header_size)) {
+        if (input[0] != keepalive_mark)
+            continue;
+        if (input[1] == keepalive_answer) {
+            note_answer(client);
+        } else if (input[1] == keepalive_request) {
+            input[1] = keepalive_answer;
+            if (send_to(connection, byte_view(input).first(header_size)) < 0)
+                return relay_failed(client, errno);
+        }
+    }
+    return true;
+}
+
 bool relay_keepalive(relay& client)
 {
     if (client.control_socket) {
         print_error("sock=%d(udp)\n", client.control_socket.get());
-        if (!serve_control_socket(client))
+        if (!relay_serve_control(client))
             return false;
         if (send_to(client.control_socket.get(), keepalive(keepalive_request)) < 0)
             return relay_sys_error(client);
     }
     if (!send_data(client, keepalive(keepalive_request)))
         return false;
-    if (client.unanswered == max_unanswered_keepalives)
+    // A standard server answers none (RFC 1928 has no keepalive), and that says nothing of it.
+    if (client.has_answered && client.unanswered == max_unanswered_keepalives)
         return relay_failed(client, ETIMEDOUT);
-    ++client.unanswered;
+    client.unanswered = std::min(client.unanswered + 1, max_unanswered_keepalives);
     return true;
 }
 

@@ -33,7 +33,8 @@ struct relay {
     ipv4_endpoint bound_address;     // we, as the world behind the relay knows us
     ipv4_endpoint udp_relay_address; // where datagrams go, and the only place they may come from
     std::uint8_t key = 0;            // XORed over each payload byte; 0 without the kvt method
-    int unanswered = 0;              // keepalives since the last answer
+    int unanswered = 0;              // keepalives since the last answer, counted as far as six
+    bool has_answered = false;       // else it is judged by its control connection alone
     int last_error = 0;              // an errno value, or the reply code of the server
 };
 
@@ -65,7 +66,12 @@ std::optional<received_datagram> relay_recvfrom(relay& client, byte_span buffer)
 std::optional<std::size_t> relay_send(relay& client, byte_view data);
 std::optional<byte_span> relay_recv(relay& client, byte_span buffer);
 
-/// Sends the next keepalive; false when it cannot, or when the six before it went unanswered.
+/// Takes in what the server sent on the control connection of a UDP association; false once the
+/// server has closed it, which ends the association (RFC 1928).
+bool relay_serve_control(relay& client);
+
+/// Sends the next keepalive; false when it cannot, when the control connection has closed, or when
+/// a server that has answered one left the six before it unanswered.
 bool relay_keepalive(relay& client);
 
 } // namespace pvx::dolcan

@@ -77,6 +77,23 @@ struct Relay : Scenario {
                        "p", "--rc4-crypt", "--rc4-key", "k", "--portfwd", "192.0.2.1"});
     }
 
+    /// Launches the phone behind `first` and lets it register there.
+    void start_behind_first()
+    {
+        ASSERT_EQ(launch_with_relays(), start_result::running);
+        peer.phone = first.outside.address();
+        peer.automatic["REGISTER"] = 200;
+        clock.advance(1s);
+        ASSERT_THAT(ui.messages(), Contains(StartsWith("SVRD")));
+    }
+
+    /// Those that came as datagrams.
+    std::size_t keepalives_sent() const
+    {
+        return std::ranges::count_if(first.datagrams,
+                                     [](const bytes& datagram) { return datagram.at(0) == 0xC5; });
+    }
+
     scripted_relay first;
     scripted_relay relay;
 };
@@ -116,6 +133,35 @@ TEST_F(Relay, ProcessEndsOnlyAfterSixUnansweredKeepalives)
     first.answers_keepalives = true;
     first.inside.reply(from_hex("c5010001 000000000000"));
     clock.advance(30s);
+}
+
+TEST_F(Relay, ServerThatNeverAnswersAKeepaliveKeepsThePhoneAndItsCall)
+{
+    first.answers_keepalives = false;
+    start_behind_first();
+    peer_call call = connect_outgoing();
+    const std::size_t before = keepalives_sent();
+
+    clock.advance(20min);
+    EXPECT_EQ(keepalives_sent() - before, 40U);
+    EXPECT_FALSE(call.ended());
+    EXPECT_EQ(call.bye().final_status(), 200);
+}
+
+TEST_F(Relay, ClosedControlConnectionEndsThePhoneAtOnce)
+{
+    // The connection is shared with a forked child, so the child runs the test afresh instead.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    first.answers_keepalives = false;
+    start_behind_first();
+    connect_outgoing();
+    clock.advance(10min);
+    EXPECT_EXIT(
+        {
+            first.hang_up();
+            clock.settle();
+        },
+        testing::ExitedWithCode(255), "FAILED");
 }
 
 struct Cipher : Scenario {

@@ -146,14 +146,14 @@ TEST_F(RelayClient, SeventhKeepaliveWithoutAnAnswerOnEitherPathFails)
     EXPECT_THAT(to_hex(as_bytes(server.stream)), testing::HasSubstr("c501000100000000002a"));
 }
 
-TEST_F(RelayClient, ClosedControlConnectionFailsTheKeepaliveWithoutASignal)
+TEST_F(RelayClient, ClosedControlConnectionFailsTheNextKeepaliveWithoutASignal)
 {
     ASSERT_TRUE(associate());
     server.serve();
     server.hang_up();
-    relay_keepalive(*client); // draws the reset
     EXPECT_FALSE(relay_keepalive(*client));
     EXPECT_EQ(client->last_error, EPIPE);
+    EXPECT_FALSE(relay_serve_control(*client));
 
     _relay_close(*client);
     EXPECT_FALSE(client->data_socket || client->control_socket);
