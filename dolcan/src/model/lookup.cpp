@@ -144,7 +144,16 @@ call* phone_search_call_by_reinv_trans(const phone& ph, const osip_transaction_t
 
 call* phone_search_call_by_dialog_uas(const phone& ph, osip_message_t& request)
 {
-    return search_calls(ph, dialog_of_request(request));
+    const auto matches = dialog_of_request(request);
+    if (call* found = search_calls(ph, matches))
+        return found;
+    return search_lines(ph, [&](const line& ln) {
+        for (const ct_session& session : ln.ct_sessions) {
+            if (call* found = ct_session_search_call(session, matches))
+                return found;
+        }
+        return static_cast<call*>(nullptr);
+    });
 }
 
 call* phone_search_call_by_dialog_uac(const phone& ph, osip_message_t& response)

@@ -27,8 +27,11 @@ line* line_search_notin_dial(const group& g);
 // Current and pending calls; those in a transfer session are found through the session.
 call* phone_search_call_by_inv_trans(const phone& ph, const osip_transaction_t& trans);
 call* phone_search_call_by_reinv_trans(const phone& ph, const osip_transaction_t& trans);
-call* phone_search_call_by_dialog_uas(const phone& ph, osip_message_t& request);
 call* phone_search_call_by_dialog_uac(const phone& ph, osip_message_t& response);
+
+/// The call of a request's dialog, wherever it is: its peer goes on talking to it while a transfer
+/// session has it.
+call* phone_search_call_by_dialog_uas(const phone& ph, osip_message_t& request);
 
 // By either of the session's calls.
 ct_session* phone_search_ct_session_by_transaction(const phone& ph,

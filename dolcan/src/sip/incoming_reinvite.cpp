@@ -14,9 +14,9 @@
 namespace pvx::dolcan {
 namespace {
 
-bool may_reinvite(const call& c)
+bool may_reinvite(const call& c, bool in_transfer)
 {
-    if (!is_current_call(c) && line_of(c).cur_call) {
+    if (!in_transfer && !is_current_call(c) && line_of(c).cur_call) {
         log_info("can not reinvite pending call!");
         return false;
     }
@@ -120,6 +120,9 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
 {
     line& ln = line_of(c);
     const call_id id = c.id;
+    // The peer may hold or move a call that a transfer has taken from the line. Its answer and its
+    // channel follow as for any call, but the line's state is none of its business.
+    const bool in_transfer = phone_search_ct_session_by_call(ph, c) != nullptr;
 
     // A hold that its own resume has overtaken would leave the call silent (RFC 3261, 12.2.2).
     if (cseq_number_of(invite) < c.peer_reinvite_cseq) {
@@ -129,7 +132,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
     c.peer_reinvite_cseq = cseq_number_of(invite);
 
     get_remote_party_outband_dtmf_type(invite, c);
-    if (!may_reinvite(c)) {
+    if (!may_reinvite(c, in_transfer)) {
         reply(ph, transaction, SIP_FORBIDDEN);
         return;
     }
@@ -149,12 +152,18 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
     if (offer.sdp && sdp_is_hold(*offer.sdp)) {
         log_info("SDP has hold message");
         accept(ph, c, transaction);
-        return tell_line(ph, c, line_event::lne_held);
+        if (!in_transfer)
+            tell_line(ph, c, line_event::lne_held);
+        return;
     }
 
     if (!follow_offer(ph, c, std::move(offer.sdp)))
         return refuse(ph, c, transaction, c.session ? SIP_FORBIDDEN : SIP_606_NOT_ACCEPTABLE);
     accept(ph, c, transaction);
+    if (in_transfer) {
+        phone_disable_media(ph, c); // until the line has it back
+        return;
+    }
     if (const auto event = event_for(ln.state))
         tell_line(ph, c, *event);
     if (call* kept = line_find_call(ln, id))

@@ -16,16 +16,6 @@ namespace {
 constexpr int provider_that_wants_every_bye_accepted = 1;
 constexpr std::size_t max_message_notice = 1023;
 
-/// The call of the request's dialog, be it on a line or in a transfer session.
-call* call_of(const phone& ph, osip_message_t& request)
-{
-    for (call* c : phone_calls(ph)) {
-        if (call_matches_request(*c, request))
-            return c;
-    }
-    return nullptr;
-}
-
 void report_missed_waiting_call(line& ln, const call& c)
 {
     const call_record record{call_direction::in, call_get_user_name(c), call_get_display_name(c)};
@@ -179,7 +169,7 @@ int options_status(const osip_message_t& request, const alias* account)
 
 void nist_cancel_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request)
 {
-    call* c = call_of(ph, request);
+    call* c = phone_search_call_by_dialog_uas(ph, request);
     if (!c) {
         reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
         return;
@@ -192,7 +182,7 @@ void nist_cancel_received(phone& ph, osip_transaction_t& transaction, osip_messa
 
 void nist_bye_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request)
 {
-    call* c = call_of(ph, request);
+    call* c = phone_search_call_by_dialog_uas(ph, request);
     const bool accepted = c || settings.gi_pmode == provider_that_wants_every_bye_accepted;
     reply(ph, transaction, accepted ? SIP_OK : SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
     if (!c)

@@ -211,6 +211,24 @@ TEST_F(Transferor, EveryKindOfFailureRingsBack)
     }
 }
 
+TEST_F(Transferor, CallBeingTransferredTakesThePeersRequestsAndStaysSilent)
+{
+    constexpr ipv4_endpoint elsewhere{{0xC0000263}, 7000};
+    peer_call first = transfer_blind();
+    peer.respond(first.take("REFER"), 202);
+    const peer_call other = connect_outgoing("400");
+    EXPECT_THAT(first.hold().final_answer().body(), HasSubstr("m=audio "));
+    EXPECT_EQ(first.reinvite(audio_sdp(elsewhere)).final_status(), 200);
+    EXPECT_EQ(first.request("INFO").final_status(), 200);
+
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(ui.messages(), IsEmpty());
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(other.rtp()));
+    EXPECT_EQ(gateway.open_sessions().front()->channel().remote, elsewhere);
+    first.notify(200);
+    EXPECT_TRUE(first.has("BYE"));
+}
+
 TEST_F(Transferor, FailureWhileTheUserIsInAnotherCallLeavesThatCallAlone)
 {
     auto [first, consultation] = transfer_attended();
