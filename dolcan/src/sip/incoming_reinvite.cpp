@@ -8,6 +8,7 @@
 #include "sip/media.h"
 #include "sip/peer_details.h"
 #include "sip/resend.h"
+#include "sip/routing.h"
 #include "sip/sdp_readers.h"
 #include "sipstack/message.h"
 
@@ -130,6 +131,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
         return;
     }
     c.peer_reinvite_cseq = cseq_number_of(invite);
+    dialog_update_remote_target(*c.dialog, invite);
 
     get_remote_party_outband_dtmf_type(invite, c);
     if (!may_reinvite(c, in_transfer)) {

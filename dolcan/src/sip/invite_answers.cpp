@@ -140,6 +140,7 @@ void return_to_voice(phone& ph, call& c)
 void reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
 {
     log_info("200 response for re-INVITE");
+    dialog_update_remote_target(*c.dialog, answer); // where the ACK goes too
     phone_ack(ph, c);
     sdp_ptr sdp = description_in(answer);
     if (!c.t38)

@@ -145,4 +145,16 @@ void sipmsg_dialog_update_tag_as_uac(osip_dialog_t& dialog, const osip_message_t
     set_tag(*dialog.remote_uri, tag);
 }
 
+void dialog_update_remote_target(osip_dialog_t& dialog, const osip_message_t& message)
+{
+    const osip_contact_t* contact = osip_items<osip_contact_t>(message.contacts).first();
+    if (!contact || !contact->url || !contact->url->host)
+        return;
+    address_ptr target = address_clone(*contact);
+    if (!target)
+        return;
+    const address_ptr outdated(dialog.remote_contact_uri);
+    dialog.remote_contact_uri = target.release();
+}
+
 } // namespace pvx::dolcan

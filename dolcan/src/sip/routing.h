@@ -36,4 +36,9 @@ bool is_ipaddr(std::string_view text);
 /// Takes the To tag of a 2xx into the dialog, which an earlier answer may have made with another.
 void sipmsg_dialog_update_tag_as_uac(osip_dialog_t& dialog, const osip_message_t& answer);
 
+/// Takes the first Contact of a target refresh (a re-INVITE, or the 2xx to ours) as the dialog's
+/// remote target, so that later requests reach the peer where it now is (RFC 3261, 12.2). Without a
+/// usable Contact the target stays.
+void dialog_update_remote_target(osip_dialog_t& dialog, const osip_message_t& message);
+
 } // namespace pvx::dolcan

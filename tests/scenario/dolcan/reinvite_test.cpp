@@ -273,6 +273,38 @@ TEST_F(Reinvite, PeersHoldThatArrivesAfterItsResumeIsRefused)
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
 }
 
+TEST_F(Reinvite, NewContactOnEitherSidesReinviteIsWhereTheCallGoesOn)
+{
+    scripted_peer& moved = add_peer();
+    start();
+    const sip_extras moved_contact = {{format("Contact: <sip:moved@%s>", moved.address())},
+                                      audio_sdp()};
+    const std::function<peer_call()> refreshes[] = {
+        [&] {
+            peer_call c = connect_incoming();
+            c.request("INVITE", moved_contact);
+            return c;
+        },
+        [&] {
+            peer_call c = connect_outgoing();
+            peer.automatic.erase("re-INVITE");
+            ui.send(":hold");
+            peer.respond(c.take("re-INVITE"), 200, moved_contact);
+            peer.automatic["re-INVITE"] = 200;
+            EXPECT_EQ(moved.take("ACK").call_id(), c.call_id());
+            ui.send(":hold");
+            EXPECT_EQ(moved.take("re-INVITE").call_id(), c.call_id());
+            return c;
+        },
+    };
+    for (const auto& refresh : refreshes) {
+        const peer_call c = refresh();
+        ui.hang_up();
+        EXPECT_EQ(moved.take("BYE").call_id(), c.call_id());
+        EXPECT_FALSE(c.has("BYE"));
+    }
+}
+
 TEST_F(Reinvite, CallThatWeHoldIsHeardOnlyOnceTheUserIsThere)
 {
     start();
