@@ -14,6 +14,7 @@
 #include "sip/numbers.h"
 #include "sip/peer_details.h"
 #include "sip/registration.h"
+#include "sip/resend.h"
 #include "sip/routing.h"
 #include "sip/sdp_readers.h"
 #include "sip/transfer.h"
@@ -95,14 +96,20 @@ void call_progresses(call& c, osip_message_t& answer)
 
 // Success.
 
-void call_answered(call& c, osip_message_t& answer)
+/// False when the answer brings no description: our INVITE carried the offer, so the call would
+/// have no voice.
+bool call_answered(call& c, osip_message_t& answer)
 {
-    sdp_ptr sdp = take_dialog(c, answer) ? description_in(answer) : nullptr;
+    if (!take_dialog(c, answer))
+        return true; // nothing to acknowledge it in
+    sdp_ptr sdp = description_in(answer);
     if (!sdp)
-        return;
+        return false;
     c.remote_sdp = std::move(sdp);
-    if (ct_session* session = session_of(c))
-        return ct_session_raise(*session, ct_event::second_call_answered);
+    if (ct_session* session = session_of(c)) {
+        ct_session_raise(*session, ct_event::second_call_answered);
+        return true;
+    }
 
     get_remote_party_outband_dtmf_type(answer, c);
     log_info("%s:%s", sdp_address(*c.remote_sdp), phone_of(c).public_addr);
@@ -112,6 +119,7 @@ void call_answered(call& c, osip_message_t& answer)
     line& ln = line_of(c);
     if (!sdp_is_hold(*c.remote_sdp) || !line_raise(ln, line_event::lne_held))
         line_raise(ln, line_event::lne_remote_answer);
+    return true;
 }
 
 /// The answer to a resuming re-INVITE may name a new place for the voice.
@@ -167,20 +175,46 @@ void acknowledge_overtaken(phone& ph, const osip_message_t& reinvite)
     phone_send_ack(ph, *ack);
 }
 
-/// The peer answered while our CANCEL was on its way, and would otherwise stay on the line.
-void hang_up_on_late_answer(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)
+/// The call that our INVITE placed, while it lasts; whichever fork answers it names that INVITE.
+call* call_placed_by(const phone& ph, const osip_message_t& answer)
 {
-    log_info("something very wrong!");
-    alias* account = phone_search_alias_by_dial_digits(ph, get_username_from_msg(answer));
+    for (call* c : phone_calls(ph)) {
+        const osip_message_t* invite = c->invite.get();
+        if (invite && call_id_of(*invite) == call_id_of(answer) &&
+            tag_of(invite->from) == tag_of(answer.from) &&
+            cseq_number_of(*invite) == cseq_number_of(answer))
+            return c;
+    }
+    return nullptr;
+}
+
+/// Acknowledges a 2xx whose dialog we do not keep, and ends that dialog at once (RFC 3261,
+/// 13.2.2.4): the peer would otherwise sit in a silent call. Its transaction, while there is one,
+/// lends the ACK its Via.
+void end_unwanted_dialog(phone& ph, osip_message_t& answer, osip_transaction_t* transaction,
+                         const call* ours)
+{
+    alias* account =
+        ours ? ours->alias : phone_search_alias_by_dial_digits(ph, get_username_from_msg(answer));
     const group* g = account ? &group_of(*account) : klist_first(ph.group_list);
-    line* ln = g ? klist_first(g->line_list) : nullptr;
+    line* ln = ours ? &line_of(*ours) : g ? klist_first(g->line_list) : nullptr;
     if (!ln)
         return;
-    call late(*ln);
-    call_set_account(late, account, account ? get_contact_from_msg(answer, *account) : nullptr);
-    late.inv_trans = &transaction;
-    if (take_dialog(late, answer))
-        phone_hang_up(ph, late);
+    call unwanted(*ln);
+    call_set_account(unwanted, account,
+                     ours      ? ours->contact
+                     : account ? get_contact_from_msg(answer, *account)
+                               : nullptr);
+    if (ours && ours->proxy_authorization)
+        osip_authorization_clone(ours->proxy_authorization.get(),
+                                 out(unwanted.proxy_authorization));
+    unwanted.inv_trans = transaction;
+    if (!take_dialog(unwanted, answer))
+        return;
+    if (const message_ptr ack = build_ack_msg(ph, unwanted))
+        phone_send_ack(ph, *ack);
+    unwanted.inv_trans = nullptr;
+    phone_hang_up(ph, unwanted);
 }
 
 // Failure.
@@ -296,14 +330,27 @@ void ict_status_2xx_received(phone& ph, osip_transaction_t& transaction, osip_me
     if (answer.status_code != SIP_OK)
         return;
     call* c = call_of(ph, transaction);
-    if (c && c->reinv_trans == &transaction)
-        reinvite_accepted(ph, *c, answer);
-    else if (c)
-        call_answered(*c, answer);
-    else if (tag_of(transaction.orig_request->to).empty())
-        hang_up_on_late_answer(ph, transaction, answer);
-    else
+    if (!c && tag_of(transaction.orig_request->to).empty()) {
+        // The peer answered while our CANCEL was on its way.
+        log_info("something very wrong!");
+        end_unwanted_dialog(ph, answer, &transaction, nullptr);
+    } else if (!c) {
         acknowledge_overtaken(ph, *transaction.orig_request);
+    } else if (c->reinv_trans == &transaction) {
+        reinvite_accepted(ph, *c, answer);
+    } else if (!call_answered(*c, answer)) {
+        phone_hang_up(ph, *c); // acknowledged, and ended
+        invite_failed(ph, *c, transaction, SIP_NOT_ACCEPTABLE_HERE);
+    }
+}
+
+void ict_status_2xx_received_late(phone& ph, osip_message_t& answer)
+{
+    const call* ours = call_placed_by(ph, answer);
+    if (ours ? call_matches_response(*ours, answer) : !rerecv_acknowledged_invite(ph, answer))
+        return; // the dialog that we keep, or none of ours
+    log_info("another fork has answered");
+    end_unwanted_dialog(ph, answer, nullptr, ours);
 }
 
 void ict_status_3xx_received(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)

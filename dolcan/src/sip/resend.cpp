@@ -168,6 +168,14 @@ bool rerecv_send_ack(phone& ph, osip_message_t& ack, const host_port& destinatio
     return record && rerecv_send(ph, *record);
 }
 
+bool rerecv_acknowledged_invite(const phone& ph, const osip_message_t& answer)
+{
+    const invite_key invite = key_of(answer);
+    return klist_search(ph.rerecv_list, [&](const rerecv_msg& record) {
+               return record.is_ack && record.invite == invite;
+           }) != nullptr;
+}
+
 bool transport_resend_filter(phone& ph, osip_message_t& message)
 {
     if (is_request(message, "ACK")) {

@@ -18,6 +18,9 @@ void rerecv_keep_invite(phone& ph, osip_message_t& invite);
 /// Sends the ACK for a 2xx, and again for each copy of that answer in the next ten seconds.
 bool rerecv_send_ack(phone& ph, osip_message_t& ack, const host_port& destination);
 
+/// Whether we have lately acknowledged a 2xx to the INVITE that this answers, from whichever fork.
+bool rerecv_acknowledged_invite(const phone& ph, const osip_message_t& answer);
+
 // The filters; true when the message must not reach the stack.
 bool transport_resend_filter(phone& ph, osip_message_t& message);
 bool transport_rerecv_filter(phone& ph, osip_message_t& message);

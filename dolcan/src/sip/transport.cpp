@@ -2,6 +2,7 @@
 
 #include "kernel/log.h"
 #include "model/app.h"
+#include "sip/invite_answers.h"
 #include "sip/resend.h"
 #include "sip/spam_filter.h"
 #include "sip/traffic_cipher.h"
@@ -61,6 +62,8 @@ void pass_to_stack(phone& ph, event_ptr event, std::size_t datagram_size)
     if (MSG_IS_REQUEST(stray->sip)) {
         log_info("new transaction!");
         phone_accept_request(ph, std::move(stray), datagram_size);
+    } else if (MSG_IS_STATUS_2XX(stray->sip) && cseq_method_of(*stray->sip) == "INVITE") {
+        ict_status_2xx_received_late(ph, *stray->sip);
     }
 }
 

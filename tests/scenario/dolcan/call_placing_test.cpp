@@ -128,7 +128,7 @@ TEST_F(CallPlacing, EachRefusalEndsTheCallWithItsOwnText)
     }
 }
 
-TEST_F(CallPlacing, AnswerThatCrossesOurCancelIsAcknowledgedAndEnded)
+TEST_F(CallPlacing, AnswersThatCrossOurCancelAreAcknowledgedAndEnded)
 {
     start();
     peer.automatic.erase("CANCEL");
@@ -137,26 +137,67 @@ TEST_F(CallPlacing, AnswerThatCrossesOurCancelIsAcknowledgedAndEnded)
     ui.hang_up();
     peer.respond(placed.take("CANCEL"), 200);
     placed.answer();
-
     EXPECT_EQ(placed.take("ACK").cseq(), placed.invite().cseq());
     EXPECT_EQ(placed.take("BYE").to_tag(), placed.peer_tag());
     EXPECT_EQ(line().state, line_state::idle);
+
+    placed.respond(200, {{"To: " + placed.invite().header("To") + ";tag=fork"}, placed.sdp()});
+    EXPECT_EQ(placed.take("ACK").to_tag(), "fork");
+    EXPECT_EQ(placed.take("BYE").to_tag(), "fork");
 }
 
-TEST_F(CallPlacing, AnswerWithoutADescriptionConnectsNothingAndCanBeEndedByEitherSide)
+TEST_F(CallPlacing, EveryForkThatAnswersIsAcknowledgedAndAllButTheFirstAreEnded)
+{
+    scripted_peer& elsewhere = add_peer(); // where the other phones of the callee are
+    start();
+    peer_call placed = place_call();
+    placed.respond(407, proxy_challenge());
+    const auto fork = [&](std::string_view tag) {
+        return sip_extras{{format("To: %s;tag=%s", placed.invite().header("To"), tag),
+                           format("Contact: <sip:fork@%s>", elsewhere.address())},
+                          placed.sdp()};
+    };
+    placed.answer();
+    for (const std::string_view tag : {"second", "second", "third"})
+        placed.respond(200, fork(tag));
+
+    std::vector<std::string> acknowledged;
+    std::vector<std::string> ended;
+    for (const sip_text& ack : elsewhere.requests("ACK"))
+        acknowledged.push_back(ack.to_tag());
+    for (const sip_text& bye : elsewhere.requests("BYE"))
+        ended.push_back(bye.to_tag());
+    EXPECT_THAT(acknowledged, ElementsAre("second", "second", "third"));
+    EXPECT_THAT(ended, ElementsAre("second", "third"));
+    const sip_text ack = elsewhere.take("ACK");
+    EXPECT_EQ(ack.cseq(), placed.invite().cseq());
+    EXPECT_EQ(ack.header("Proxy-Authorization"), placed.invite().header("Proxy-Authorization"));
+
+    // A copy of the first answer that outlives our ACK still belongs to the call that we keep.
+    clock.advance(11s);
+    placed.answer();
+    EXPECT_THAT(placed.requests("ACK"), SizeIs(2)); // of the challenge and of the answer
+    EXPECT_FALSE(placed.has("BYE"));
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(placed.rtp()));
+}
+
+TEST_F(CallPlacing, AnswerWithoutAUsableDescriptionIsAcknowledgedAndEndsTheCall)
 {
     start();
-    peer_call ours = place_call();
-    ours.respond(200);
-    EXPECT_EQ(line().state, line_state::dialing);
-    ui.hang_up();
-    EXPECT_TRUE(ours.has("BYE"));
-
-    peer_call theirs = place_call();
-    theirs.respond(200);
-    EXPECT_EQ(theirs.bye().final_status(), 200);
-    EXPECT_EQ(line().state, line_state::call_end);
-    EXPECT_FALSE(theirs.has("BYE"));
+    for (const std::string_view body : {"", "no description"}) {
+        peer_call placed = place_call();
+        placed.ring();
+        ui.clear();
+        placed.respond(200, {.body = std::string(body)});
+        EXPECT_EQ(placed.take("ACK").cseq(), placed.invite().cseq()) << body;
+        EXPECT_EQ(placed.take("BYE").to_tag(), placed.peer_tag()) << body;
+        EXPECT_THAT(ui.messages(), Contains("display LINE BUSY")) << body;
+        EXPECT_EQ(line().state, line_state::remote_busy) << body;
+        EXPECT_THAT(gateway.open_sessions(), IsEmpty()) << body;
+        ui.hang_up();
+        EXPECT_FALSE(placed.has("BYE")) << body;
+    }
 }
 
 TEST_F(CallPlacing, AnswerOnHoldIsAcknowledgedOnceAndGetsItsVoiceWhenResumed)
