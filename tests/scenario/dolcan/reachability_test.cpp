@@ -150,14 +150,13 @@ TEST_F(Relay, ServerThatNeverAnswersAKeepaliveKeepsThePhoneAndItsCall)
 
 TEST_F(Relay, ClosedControlConnectionEndsThePhoneAtOnce)
 {
-    // The connection is shared with a forked child, so the child runs the test afresh instead.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // All of it in the child, which alone then holds the relay's end of the connection.
     first.answers_keepalives = false;
-    start_behind_first();
-    connect_outgoing();
-    clock.advance(10min);
     EXPECT_EXIT(
         {
+            start_behind_first();
+            connect_outgoing();
+            clock.advance(10min);
             first.hang_up();
             clock.settle();
         },
