@@ -17,6 +17,9 @@ constexpr double spoken_amplitude = 8000;
 constexpr double faintest_amplitude = 300;
 constexpr milliseconds listening_time = 400ms;
 
+// Some recorders write the header only when they close the file, and leave zeros in its place.
+constexpr std::size_t unwritten_header = 44;
+
 std::vector<std::int16_t> samples_of(byte_view raw, int channels = 1)
 {
     std::vector<std::int16_t> samples;
@@ -67,19 +70,22 @@ tones tones_in_wav(const std::string& file, std::optional<milliseconds> last)
     const unique_fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     const std::string content = read_all(fd.get()).value_or("");
     byte_reader in(as_bytes(content));
-    in.skip(12); // "RIFF", a length, "WAVE"
-
     int channels = 1;
     int rate = sample_rate;
-    for (std::string_view chunk; in.ok() && (chunk = as_text(in.take(4))) != "data";) {
-        byte_reader body(in.take(in.le32()));
-        if (chunk == "fmt ") {
-            body.skip(2);
-            channels = body.le16();
-            rate = static_cast<int>(body.le32());
+    if (!content.starts_with("RIFF")) {
+        in.skip(unwritten_header);
+    } else {
+        in.skip(12); // "RIFF", a length, "WAVE"
+        for (std::string_view chunk; in.ok() && (chunk = as_text(in.take(4))) != "data";) {
+            byte_reader body(in.take(in.le32()));
+            if (chunk == "fmt ") {
+                body.skip(2);
+                channels = body.le16();
+                rate = static_cast<int>(body.le32());
+            }
         }
+        in.skip(4); // the length, which is only written when the file is closed
     }
-    in.skip(4); // the length, which is only written when the file is closed
 
     const auto samples = samples_of(in.rest(), channels);
     const std::size_t wanted = last ? last->count() * rate / 1000 : samples.size();

@@ -15,7 +15,8 @@ namespace pvx::test {
 using tones = std::vector<int>;
 
 /// The tones in a 16-bit WAV file at a path of this machine, which may still be growing: in all of
-/// it, or in its last stretch. A file that is missing or too short has none.
+/// it, or in its last stretch. A file that is missing or too short has none. One whose header is
+/// not written yet is taken for mono at 8000 Hz, the rate of every codec of our phone.
 tones tones_in_wav(const std::string& file, std::optional<milliseconds> last = {});
 
 /// A gateway that runs beneath the root, whoever started it.

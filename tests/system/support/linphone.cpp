@@ -1,0 +1,126 @@
+#include "tests/system/support/linphone.h"
+
+#include "common/format.h"
+#include "common/socket.h"
+#include "tests/system/support/kamailio.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <net/route.h>
+#include <netinet/in.h>
+#include <numbers>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+namespace pvx::test {
+namespace {
+
+constexpr int voice_rate = 8000;
+constexpr int voice_seconds = 30; // it loops the file, with a gap at each turn
+
+// linphone takes a network without a default route for one that is down, and never registers.
+// A default route on loopback keeps every datagram inside the namespace.
+void add_default_route()
+{
+    rtentry route{};
+    auto& destination = reinterpret_cast<sockaddr_in&>(route.rt_dst);
+    auto& mask = reinterpret_cast<sockaddr_in&>(route.rt_genmask);
+    destination.sin_family = mask.sin_family = AF_INET;
+    std::string device = "lo";
+    route.rt_dev = device.data();
+    route.rt_flags = RTF_UP;
+    const bool added = ::ioctl(open_socket(AF_INET, SOCK_DGRAM).get(), SIOCADDRT, &route) == 0;
+    EXPECT_TRUE(added || errno == EEXIST) << "cannot add a default route: " << std::strerror(errno);
+}
+
+std::string tone_wav(int frequency)
+{
+    const std::uint32_t data_size = 2 * voice_rate * voice_seconds;
+    byte_writer out;
+    out.text("RIFF").le32(36 + data_size).text("WAVE");
+    out.text("fmt ").le32(16).le16(1).le16(1).le32(voice_rate).le32(2 * voice_rate);
+    out.le16(2).le16(16);
+    out.text("data").le32(data_size);
+    for (int at = 0; at < voice_rate * voice_seconds; ++at) {
+        const double phase = 2 * std::numbers::pi * frequency * at / voice_rate;
+        out.le16(static_cast<std::uint16_t>(std::lround(8000 * std::sin(phase))));
+    }
+    return std::string(as_text(out.view()));
+}
+
+// Whatever it writes back to the file, such as the registration's state, stays in the root.
+std::string configuration(std::string_view user, std::uint16_t sip_port)
+{
+    return format("[sip]\n"
+                  "sip_port=%d\nsip_tcp_port=0\nsip_tls_port=0\nuse_ipv6=0\ndefault_proxy=0\n"
+                  "[rtp]\naudio_rtp_port=%d\nvideo_rtp_port=%d\n"
+                  "[video]\nenabled=0\ncapture=0\ndisplay=0\n"
+                  "[sound]\nechocancellation=0\n"
+                  "[proxy_0]\nreg_proxy=<sip:%s>\nreg_identity=\"Lin%s\" <sip:%s@127.0.0.1>\n"
+                  "reg_expires=600\nreg_sendregister=1\npublish=0\n"
+                  "[auth_info_0]\nusername=%s\npasswd=%s\ndomain=127.0.0.1\n",
+                  sip_port, sip_port + 2000, sip_port + 2002, kamailio::address, user, user, user,
+                  kamailio::password);
+}
+
+unique_fd make_input(const temp_root& root, std::string_view user, std::uint16_t sip_port)
+{
+    add_default_route();
+    root.write("/linphonerc", configuration(user, sip_port));
+    root.write("/tone.wav", tone_wav(linphone::tone_hz));
+    root.write("/.local/share/linphone/.keep", ""); // its database
+    const std::string path = root.path("/input");
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return unique_fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)); // so that opening never blocks
+}
+
+arguments command_line()
+{
+    // Its standard input is the FIFO, which never ends while the test holds it open.
+    return {"sh", "-c", R"(exec "$0" -c linphonerc -d 6 -l debug.log <input)", "linphonec"};
+}
+
+} // namespace
+
+linphone::linphone(std::string_view user, std::uint16_t sip_port)
+    : input_(make_input(root_, user, sip_port)),
+      process_(root_, command_line(), {format("HOME=%s", root_.path())})
+{
+    command("soundcard use files");
+    command(format("play %s", root_.path("/tone.wav")));
+    command(format("record %s", recording()));
+    EXPECT_TRUE(wait_until([this] { return is_registered(); })) << "linphone did not register";
+}
+
+void linphone::command(std::string_view line)
+{
+    EXPECT_TRUE(write_all(input_.get(), as_bytes(format("%s\n", line)))) << line;
+}
+
+::testing::AssertionResult linphone::await_output(std::string_view part)
+{
+    std::size_t at = std::string::npos;
+    if (wait_until(
+            [&] { return (at = process_.output().find(part, awaited_)) != std::string::npos; })) {
+        awaited_ = at + part.size();
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "linphone did not print \"" << part << "\" after\n"
+                                         << process_.output().substr(awaited_);
+}
+
+bool linphone::is_registered()
+{
+    // It answers "registered=-1" before, and "registered, identity=..." after.
+    command("status register");
+    constexpr std::string_view answer = "\nregistered";
+    if (!await_output(answer))
+        return false;
+    const std::string text = process_.output();
+    return awaited_ < text.size() && text[awaited_] == ',';
+}
+
+} // namespace pvx::test

@@ -1,0 +1,47 @@
+// linphone's console as a user on 127.0.0.1 with a SIP port of its own, registered with kamailio.
+// It speaks a tone, records what it hears, and obeys the commands of its console. Needs a
+// private_network.
+//
+//     linphone lin("300");
+//     lin.command("call sip:101@127.0.0.1");
+//     ASSERT_TRUE(lin.await_output("connected."));
+#pragma once
+
+#include "common/descriptor.h"
+#include "tests/system/support/process.h"
+
+#include <gtest/gtest.h>
+
+namespace pvx::test {
+
+class linphone {
+public:
+    static constexpr int tone_hz = 1300;
+
+    /// Returns once the user is registered.
+    explicit linphone(std::string_view user = "300", std::uint16_t sip_port = 5080);
+
+    /// A line of its console: "call sip:N@HOST", "answer", "terminate", "pause", "resume",
+    /// "transfer sip:N@HOST", or a key to send, such as "5".
+    void command(std::string_view line);
+
+    /// Waits for a text that it prints after the last one awaited, such as "connected." or
+    /// "Receiving tone 5".
+    [[nodiscard]] ::testing::AssertionResult await_output(std::string_view part);
+
+    /// The WAV file of what it hears; it grows for as long as a call lasts.
+    std::string recording() const { return root_.path("/heard.wav"); }
+
+    /// What it said about the SIP that passed, for the story of a failure.
+    std::string debug_log() const { return root_.read("/debug.log").value_or(""); }
+
+private:
+    bool is_registered();
+
+    temp_root root_{temp_root::use::for_other_processes};
+    unique_fd input_;
+    process process_;
+    std::size_t awaited_ = 0;
+};
+
+} // namespace pvx::test
