@@ -5,17 +5,19 @@
 #include "tests/system/support/private_network.h"
 #include "tests/system/support/whole_phone.h"
 
+#include "common/format.h"
+
 #include <gmock/gmock.h>
 
 namespace pvx::test {
 namespace {
 
 using ::testing::AssertionResult;
+using ::testing::Each;
+using ::testing::StartsWith;
 
 class WholePhoneAndLinphone : public testing::Test {
 protected:
-    void SetUp() override { phone.gateway().speak(1000); }
-
     /// Waits until linphone hears just these tones.
     AssertionResult linphone_hears(const tones& expected)
     {
@@ -85,6 +87,67 @@ TEST_F(WholePhoneAndLinphone, LinphoneCallsAndHangsUp)
     EXPECT_TRUE(phone.lists_call("call_in", "300"));
 }
 
+// Offering, linphone names telephone events at 48000, 16000 and 8000 Hz; answering, ours alone.
+class KeysWithLinphone : public WholePhoneAndLinphone,
+                         public testing::WithParamInterface<std::string> {};
+
+TEST_P(KeysWithLinphone, ReachTheOtherSideAsEvents)
+{
+    ASSERT_NO_FATAL_FAILURE(GetParam() == "WeCall" ? call_linphone() : answer_linphone());
+
+    for (const char* key : {"5", "#"}) {
+        phone.press(key);
+        EXPECT_TRUE(peer.await_output(format("Receiving tone %s", key)));
+    }
+    // An event's first byte is its code, which for 0 is a zero byte.
+    for (const char* key : {"0", "*"})
+        peer.command(key);
+    EXPECT_TRUE(phone.comes_to([&] { return phone.gateway().event_digits() == "0*"; }));
+    hang_up();
+}
+
+INSTANTIATE_TEST_SUITE_P(WhoeverCalled, KeysWithLinphone,
+                         testing::Values("WeCall", "LinphoneCalls"),
+                         [](const auto& who) { return who.param; });
+
+TEST_F(WholePhoneAndLinphone, PhoneHoldsAndResumes)
+{
+    ASSERT_NO_FATAL_FAILURE(call_linphone());
+
+    phone.press("hold");
+    ASSERT_TRUE(peer.await_output("has been paused by"));
+    EXPECT_TRUE(phone.shows("HOLDING"));
+    EXPECT_TRUE(phone.gateway().hears({}));
+
+    // Its own hold and resume offer voice again, which must not end ours: our answer to the
+    // resume still holds.
+    peer.command("pause");
+    ASSERT_TRUE(peer.await_output("is now paused."));
+    peer.command("resume");
+    ASSERT_TRUE(peer.await_output("has been paused by"));
+    EXPECT_THAT(phone.gateway().channels(), Each(StartsWith("off ")));
+    EXPECT_TRUE(phone.shows("HOLDING"));
+
+    phone.press("hold");
+    EXPECT_TRUE(talk(800));
+    hang_up();
+}
+
+TEST_F(WholePhoneAndLinphone, LinphoneHoldsAndResumes)
+{
+    ASSERT_NO_FATAL_FAILURE(call_linphone());
+
+    peer.command("pause");
+    ASSERT_TRUE(peer.await_output("is now paused."));
+    EXPECT_TRUE(phone.board_says("playing", "music"));
+    EXPECT_TRUE(phone.gateway().hears({}));
+
+    peer.command("resume");
+    EXPECT_TRUE(phone.board_says("playing", ""));
+    EXPECT_TRUE(talk(800));
+    hang_up();
+}
+
 class WholePhonesAndLinphone : public WholePhoneAndLinphone {
 protected:
     whole_phone target{"102"};
@@ -105,6 +168,8 @@ TEST_F(WholePhonesAndLinphone, PhoneTransfersLinphoneBlind)
     EXPECT_TRUE(target.gateway().hears({linphone::tone_hz}));
     EXPECT_TRUE(linphone_hears({1500}));
     EXPECT_TRUE(phone.is_idle());
+    // It held its side of the call that it was asked to transfer, while that was still ours.
+    EXPECT_TRUE(peer.await_output("is now paused."));
     target.hang_up();
     EXPECT_TRUE(target.is_idle());
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <net/route.h>
 #include <netinet/in.h>
 #include <numbers>
@@ -21,19 +22,38 @@ namespace {
 constexpr int voice_rate = 8000;
 constexpr int voice_seconds = 30; // it loops the file, with a gap at each turn
 
-// linphone takes a network without a default route for one that is down, and never registers.
-// A default route on loopback keeps every datagram inside the namespace.
-void add_default_route()
+// linphone takes a network whose only address is loopback's for one that is down: it registers,
+// but five seconds later it closes its sockets. An address of the documentation range on loopback,
+// and a default route there, make a network of it, from which no datagram can leave.
+constexpr ipv4_address network_address{0xC0000201}; // 192.0.2.1
+
+sockaddr_in socket_address_of(ipv4_address address)
 {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(address.value);
+    return in;
+}
+
+void give_loopback_a_network()
+{
+    const unique_fd socket = open_socket(AF_INET, SOCK_DGRAM);
+    ifreq alias{};
+    std::string_view("lo:1").copy(alias.ifr_name, IFNAMSIZ - 1);
+    reinterpret_cast<sockaddr_in&>(alias.ifr_addr) = socket_address_of(network_address);
+    const bool addressed = ::ioctl(socket.get(), SIOCSIFADDR, &alias) == 0;
+    EXPECT_TRUE(addressed) << "cannot give loopback an address: " << std::strerror(errno);
+    reinterpret_cast<sockaddr_in&>(alias.ifr_netmask) = socket_address_of({0xFFFFFFFF});
+    EXPECT_EQ(::ioctl(socket.get(), SIOCSIFNETMASK, &alias), 0) << std::strerror(errno);
+
     rtentry route{};
-    auto& destination = reinterpret_cast<sockaddr_in&>(route.rt_dst);
-    auto& mask = reinterpret_cast<sockaddr_in&>(route.rt_genmask);
-    destination.sin_family = mask.sin_family = AF_INET;
+    reinterpret_cast<sockaddr_in&>(route.rt_dst) = socket_address_of(ipv4_any);
+    reinterpret_cast<sockaddr_in&>(route.rt_genmask) = socket_address_of(ipv4_any);
     std::string device = "lo";
     route.rt_dev = device.data();
     route.rt_flags = RTF_UP;
-    const bool added = ::ioctl(open_socket(AF_INET, SOCK_DGRAM).get(), SIOCADDRT, &route) == 0;
-    EXPECT_TRUE(added || errno == EEXIST) << "cannot add a default route: " << std::strerror(errno);
+    const bool routed = ::ioctl(socket.get(), SIOCADDRT, &route) == 0 || errno == EEXIST;
+    EXPECT_TRUE(routed) << "cannot add a default route: " << std::strerror(errno);
 }
 
 std::string tone_wav(int frequency)
@@ -68,7 +88,7 @@ std::string configuration(std::string_view user, std::uint16_t sip_port)
 
 unique_fd make_input(const temp_root& root, std::string_view user, std::uint16_t sip_port)
 {
-    add_default_route();
+    give_loopback_a_network();
     root.write("/linphonerc", configuration(user, sip_port));
     root.write("/tone.wav", tone_wav(linphone::tone_hz));
     root.write("/.local/share/linphone/.keep", ""); // its database
@@ -80,7 +100,7 @@ unique_fd make_input(const temp_root& root, std::string_view user, std::uint16_t
 arguments command_line()
 {
     // Its standard input is the FIFO, which never ends while the test holds it open.
-    return {"sh", "-c", R"(exec "$0" -c linphonerc -d 6 -l debug.log <input)", "linphonec"};
+    return {"sh", "-c", R"(exec "$0" -c linphonerc <input)", "linphonec"};
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// linphone's console as a user on 127.0.0.1 with a SIP port of its own, registered with kamailio.
-// It speaks a tone, records what it hears, and obeys the commands of its console. Needs a
-// private_network.
+// linphone's console as a user with a SIP port of its own, registered with kamailio. It speaks a
+// tone, records what it hears, and obeys the commands of its console. Needs a private_network, to
+// which it adds an address and a default route on loopback.
 //
 //     linphone lin("300");
 //     lin.command("call sip:101@127.0.0.1");
@@ -29,11 +29,8 @@ public:
     /// "Receiving tone 5".
     [[nodiscard]] ::testing::AssertionResult await_output(std::string_view part);
 
-    /// The WAV file of what it hears; it grows for as long as a call lasts.
+    /// The WAV file of what it hears in the present call, whose header it writes when that ends.
     std::string recording() const { return root_.path("/heard.wav"); }
-
-    /// What it said about the SIP that passed, for the story of a failure.
-    std::string debug_log() const { return root_.read("/debug.log").value_or(""); }
 
 private:
     bool is_registered();
