@@ -161,6 +161,8 @@ TEST_F(WholePhonesAndLinphone, PhoneTransfersLinphoneBlind)
     phone.press("transfer");
     ASSERT_TRUE(phone.plays_tone("dial"));
     phone.press("102 enter");
+    // The hook reaches the phone by another way than the keys, and could overtake them.
+    ASSERT_TRUE(phone.shows("HANGUP FOR BLNDXFR"));
     phone.hang_up();
     ASSERT_TRUE(target.rings());
     target.lift();
