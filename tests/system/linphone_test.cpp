@@ -3,6 +3,7 @@
 // a=sendonly and its real address, and holds a call of its own that it is asked to transfer.
 #include "tests/system/support/linphone.h"
 #include "tests/system/support/private_network.h"
+#include "tests/system/support/softphone_console.h"
 #include "tests/system/support/whole_phone.h"
 
 #include "common/format.h"
@@ -21,10 +22,7 @@ protected:
     /// Waits until linphone hears just these tones.
     AssertionResult linphone_hears(const tones& expected)
     {
-        tones last;
-        if (wait_until([&] { return (last = tones_in_wav(peer.recording(), 400ms)) == expected; }))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "linphone hears " << testing::PrintToString(last);
+        return recording_holds(peer.recording(), expected, "linphone");
     }
 
     /// Each hears the other. Its recording stands still while nothing arrives, so a new tone of

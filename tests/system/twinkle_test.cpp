@@ -2,6 +2,7 @@
 // twinkle accepts a transfer only when the REFER spells its header "Refer-To", and holds either
 // with a=sendonly or, in the older manner, with the null address.
 #include "tests/system/support/private_network.h"
+#include "tests/system/support/softphone_console.h"
 #include "tests/system/support/twinkle.h"
 #include "tests/system/support/whole_phone.h"
 
@@ -20,10 +21,7 @@ protected:
     /// Waits until twinkle hears just these tones.
     AssertionResult twinkle_hears(const tones& expected)
     {
-        tones last;
-        if (wait_until([&] { return (last = tones_in_wav(peer.recording(), 400ms)) == expected; }))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "twinkle hears " << testing::PrintToString(last);
+        return recording_holds(peer.recording(), expected, "twinkle");
     }
 
     AssertionResult talk(int our_tone = 1000)

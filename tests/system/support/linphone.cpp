@@ -3,18 +3,15 @@
 #include "common/format.h"
 #include "common/socket.h"
 #include "tests/system/support/kamailio.h"
+#include "tests/system/support/softphone_console.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <net/route.h>
 #include <netinet/in.h>
-#include <numbers>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 
 namespace pvx::test {
 namespace {
@@ -64,11 +61,7 @@ std::string tone_wav(int frequency)
     out.text("fmt ").le32(16).le16(1).le16(1).le32(voice_rate).le32(2 * voice_rate);
     out.le16(2).le16(16);
     out.text("data").le32(data_size);
-    for (int at = 0; at < voice_rate * voice_seconds; ++at) {
-        const double phase = 2 * std::numbers::pi * frequency * at / voice_rate;
-        out.le16(static_cast<std::uint16_t>(std::lround(8000 * std::sin(phase))));
-    }
-    return std::string(as_text(out.view()));
+    return std::string(as_text(out.view())) + tone_samples(frequency, voice_seconds);
 }
 
 // Whatever it writes back to the file, such as the registration's state, stays in the root.
@@ -92,9 +85,7 @@ unique_fd make_input(const temp_root& root, std::string_view user, std::uint16_t
     root.write("/linphonerc", configuration(user, sip_port));
     root.write("/tone.wav", tone_wav(linphone::tone_hz));
     root.write("/.local/share/linphone/.keep", ""); // its database
-    const std::string path = root.path("/input");
-    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    return unique_fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)); // so that opening never blocks
+    return open_console_input(root);
 }
 
 arguments command_line()
@@ -117,19 +108,12 @@ linphone::linphone(std::string_view user, std::uint16_t sip_port)
 
 void linphone::command(std::string_view line)
 {
-    EXPECT_TRUE(write_all(input_.get(), as_bytes(format("%s\n", line)))) << line;
+    console_command(input_.get(), line);
 }
 
 ::testing::AssertionResult linphone::await_output(std::string_view part)
 {
-    std::size_t at = std::string::npos;
-    if (wait_until(
-            [&] { return (at = process_.output().find(part, awaited_)) != std::string::npos; })) {
-        awaited_ = at + part.size();
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "linphone did not print \"" << part << "\" after\n"
-                                         << process_.output().substr(awaited_);
+    return await_console_output(process_, awaited_, part, "linphone");
 }
 
 bool linphone::is_registered()

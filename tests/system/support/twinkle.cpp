@@ -1,30 +1,14 @@
 #include "tests/system/support/twinkle.h"
 
-#include "common/bytes.h"
 #include "common/format.h"
 #include "tests/system/support/kamailio.h"
-
-#include <cmath>
-#include <fcntl.h>
-#include <numbers>
-#include <sys/stat.h>
+#include "tests/system/support/softphone_console.h"
 
 namespace pvx::test {
 namespace {
 
 constexpr int voice_rate = 8000;
 constexpr int voice_seconds = 30; // more than a test lasts, since the sound card reads it once
-
-// Raw samples, since the sound card that reads them has no header to skip.
-std::string tone_samples(int frequency)
-{
-    byte_writer out;
-    for (int at = 0; at < voice_rate * voice_seconds; ++at) {
-        const double phase = 2 * std::numbers::pi * frequency * at / voice_rate;
-        out.le16(static_cast<std::uint16_t>(std::lround(8000 * std::sin(phase))));
-    }
-    return std::string(as_text(out.view()));
-}
 
 // ALSA's sound cards from files, in place of the machine's: its microphone reads the tone, its
 // speaker writes a WAV file, its ringer is mute. They run at the rate of the telephone's voice.
@@ -68,10 +52,8 @@ unique_fd make_input(const temp_root& root, std::string_view user, twinkle::hold
     root.write("/.twinkle/twinkle.cfg", profile(user, hold));
     root.write("/.twinkle/twinkle.sys", system_settings(sip_port));
     root.write("/asoundrc", sound_cards(root));
-    root.write("/tone.raw", tone_samples(twinkle::tone_hz));
-    const std::string path = root.path("/input");
-    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    return unique_fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)); // so that opening never blocks
+    root.write("/tone.raw", tone_samples(twinkle::tone_hz, voice_seconds)); // ALSA reads no header
+    return open_console_input(root);
 }
 
 arguments command_line()
@@ -93,19 +75,12 @@ twinkle::twinkle(std::string_view user, hold_style hold, std::uint16_t sip_port)
 
 void twinkle::command(std::string_view line)
 {
-    EXPECT_TRUE(write_all(input_.get(), as_bytes(format("%s\n", line)))) << line;
+    console_command(input_.get(), line);
 }
 
 ::testing::AssertionResult twinkle::await_output(std::string_view part)
 {
-    std::size_t at = std::string::npos;
-    if (wait_until(
-            [&] { return (at = process_.output().find(part, awaited_)) != std::string::npos; })) {
-        awaited_ = at + part.size();
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "twinkle did not print \"" << part << "\" after\n"
-                                         << process_.output().substr(awaited_);
+    return await_console_output(process_, awaited_, part, "twinkle");
 }
 
 } // namespace pvx::test
