@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace pvx::dolcan {
 namespace {
@@ -81,24 +82,43 @@ void set_timers(osip_transaction_t& transaction)
     }
 }
 
-/// Lets the oldest of too many completed transactions end now, in its ordinary way.
+/// The timer that ends a completed transaction.
+timeval& end_timer(osip_transaction_t& transaction)
+{
+    if (osip_ict_t* ict = transaction.ict_context)
+        return ict->timer_d_start;
+    return transaction.nict_context->timer_k_start;
+}
+
+/// Completed, and not already due to end at the next run of the timers.
+bool lingers(osip_transaction_t& transaction, const timeval& now)
+{
+    return (transaction.state == ICT_COMPLETED || transaction.state == NICT_COMPLETED) &&
+           timercmp(&now, &end_timer(transaction), <);
+}
+
+/// Lets the oldest of too many completed transactions end now, in their ordinary way. Those chosen
+/// for earlier requests of the same turn have not ended yet, and count no more.
 void limit_lingering(const osip_list_t& transactions)
 {
-    osip_transaction_t* oldest = nullptr;
-    std::size_t count = 0;
+    timeval now{};
+    osip_gettimeofday(&now, nullptr);
+    std::vector<osip_transaction_t*> lingering;
     for (auto& transaction : osip_items<osip_transaction_t>(transactions)) {
-        if (transaction.state != ICT_COMPLETED && transaction.state != NICT_COMPLETED)
-            continue;
-        ++count;
-        if (!oldest || transaction.transactionid < oldest->transactionid)
-            oldest = &transaction;
+        if (lingers(transaction, now))
+            lingering.push_back(&transaction);
     }
-    if (count < max_lingering_transactions)
+    if (lingering.size() < max_lingering_transactions)
         return;
-    if (osip_ict_t* ict = oldest->ict_context)
-        start_timer(ict->timer_d_length, ict->timer_d_start, 0ms);
-    else
-        start_timer(oldest->nict_context->timer_k_length, oldest->nict_context->timer_k_start, 0ms);
+    std::ranges::sort(lingering, {}, &osip_transaction_t::transactionid);
+    lingering.resize(lingering.size() - max_lingering_transactions + 1);
+    for (osip_transaction_t* oldest : lingering) {
+        if (osip_ict_t* ict = oldest->ict_context)
+            start_timer(ict->timer_d_length, ict->timer_d_start, 0ms);
+        else
+            start_timer(oldest->nict_context->timer_k_length, oldest->nict_context->timer_k_start,
+                        0ms);
+    }
 }
 
 void add_event(sip_stack& stack, osip_transaction_t& transaction, event_ptr event)

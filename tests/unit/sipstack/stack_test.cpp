@@ -34,6 +34,7 @@ struct Transactions : testing::Test {
         for (int kind = 0; kind < OSIP_KILL_CALLBACK_COUNT; ++kind)
             osip_set_kill_transaction_callback(osip, kind, [](int, osip_transaction_t* t) {
                 of(t).ended_at = of(t).clock.elapsed();
+                ++of(t).ended;
             });
         clock.turn = [this] {
             osip_transaction_loop(stack);
@@ -59,6 +60,7 @@ struct Transactions : testing::Test {
     sip_stack stack;
     std::vector<std::int64_t> sent_at;
     std::optional<milliseconds> ended_at;
+    std::size_t ended = 0;
 };
 
 TEST_F(Transactions, RegisterDoublesFromT1UpToT2UntilTimerF)
@@ -113,6 +115,25 @@ TEST_F(Transactions, ABurstOfAnsweredRequestsEndsTheOldestEarly)
         clock.advance(10ms);
     }
     EXPECT_LT(ended_at.value_or(5s), 1s);
+}
+
+// A busy phone sends several requests in one turn, before the timers have run.
+TEST_F(Transactions, AnsweredRequestsSentTogetherStayWithinTheBound)
+{
+    std::size_t sent = 0;
+    for (; sent < 4 * max_lingering_transactions; sent += 2) {
+        for (const std::size_t each : {sent, sent + 1}) {
+            const auto own_branch = [&](std::string text) {
+                return text.insert(text.find("z9hG4bK1") + 8, std::to_string(each));
+            };
+            sip_stack_send_request(stack, osip_message_parse2(own_branch(
+                                              sip_text("BYE sip:a SIP/2.0", "BYE", "UDP"))));
+            sip_stack_deliver(
+                stack, message_parse_event(own_branch(sip_text("SIP/2.0 200 OK", "BYE", "UDP"))));
+        }
+        clock.advance(10ms);
+    }
+    EXPECT_LE(sent - ended, max_lingering_transactions + 1);
 }
 
 TEST_F(Transactions, RefusalOfAnInviteIsRepeatedFromT1UntilTimerH)
