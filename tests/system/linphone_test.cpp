@@ -25,13 +25,10 @@ protected:
         return recording_holds(peer.recording(), expected, "linphone");
     }
 
-    /// Each hears the other. Its recording stands still while nothing arrives, so a new tone of
-    /// ours is what shows that our voice came back.
     AssertionResult talk(int our_tone = 1000)
     {
-        phone.gateway().speak(our_tone);
-        const AssertionResult ours = phone.gateway().hears({linphone::tone_hz});
-        return ours ? linphone_hears({our_tone}) : ours;
+        return voice_both_ways(phone.gateway(), our_tone, peer.recording(), linphone::tone_hz,
+                               "linphone");
     }
 
     void call_linphone()

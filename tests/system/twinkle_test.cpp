@@ -26,9 +26,8 @@ protected:
 
     AssertionResult talk(int our_tone = 1000)
     {
-        phone.gateway().speak(our_tone);
-        const AssertionResult ours = phone.gateway().hears({twinkle::tone_hz});
-        return ours ? twinkle_hears({our_tone}) : ours;
+        return voice_both_ways(phone.gateway(), our_tone, peer.recording(), twinkle::tone_hz,
+                               "twinkle");
     }
 
     void call_twinkle()

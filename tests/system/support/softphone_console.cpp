@@ -60,4 +60,13 @@ std::string tone_samples(int frequency, int seconds)
     return ::testing::AssertionFailure() << name << " hears " << ::testing::PrintToString(last);
 }
 
+::testing::AssertionResult voice_both_ways(const gateway_probe& ours, int our_tone,
+                                           const std::string& their_recording, int their_tone,
+                                           std::string_view name)
+{
+    ours.speak(our_tone);
+    const ::testing::AssertionResult heard = ours.hears({their_tone});
+    return heard ? recording_holds(their_recording, {our_tone}, name) : heard;
+}
+
 } // namespace pvx::test

@@ -31,4 +31,10 @@ std::string tone_samples(int frequency, int seconds);
 [[nodiscard]] ::testing::AssertionResult
 recording_holds(const std::string& file, const tones& expected, std::string_view name);
 
+/// Each hears the other. A softphone's recording stands still while nothing arrives, so a new tone
+/// of ours is what shows that our voice came back.
+[[nodiscard]] ::testing::AssertionResult voice_both_ways(const gateway_probe& ours, int our_tone,
+                                                         const std::string& their_recording,
+                                                         int their_tone, std::string_view name);
+
 } // namespace pvx::test
