@@ -26,12 +26,15 @@ const osip_from_t* remote_party(const call& c)
 
 } // namespace
 
-call::call(line& owner) : obj_header("call", &owner), id(next_call_id()) {}
+call::call(line& owner, call_role kind) : obj_header("call", &owner), id(next_call_id()), role(kind)
+{
+}
 
 call::~call()
 {
     call_set_account(*this, nullptr, nullptr);
-    line_of(*this).rpid.reset();
+    if (role == call_role::of_line)
+        line_of(*this).rpid.reset();
 }
 
 std::unique_ptr<call> call_create(line& ln)

@@ -14,14 +14,19 @@ struct line;
 /// the call.
 enum class call_id : std::uint64_t {};
 
+/// A call of the line speaks for it. A stand-in only carries the messages that end a dialog which
+/// the line never took, such as that of another fork's answer, and leaves the line as it is.
+enum class call_role { of_line, stand_in };
+
 /// Why a call is among its line's pending calls.
 enum class pending_kind { none = 0, waiting = 1, held = 2, conference = 4 };
 
 struct call : obj_header, timer_owner {
-    explicit call(line& owner);
+    explicit call(line& owner, call_role kind = call_role::of_line);
     ~call();
 
     const call_id id;
+    const call_role role;
     dolcan::alias* alias = nullptr;     // not owned; both are set by call_set_account
     dolcan::contact* contact = nullptr; // not owned
     pending_kind pending = pending_kind::none;

@@ -200,7 +200,7 @@ void end_unwanted_dialog(phone& ph, osip_message_t& answer, osip_transaction_t* 
     line* ln = ours ? &line_of(*ours) : g ? klist_first(g->line_list) : nullptr;
     if (!ln)
         return;
-    call unwanted(*ln);
+    call unwanted(*ln, call_role::stand_in);
     call_set_account(unwanted, account,
                      ours      ? ours->contact
                      : account ? get_contact_from_msg(answer, *account)

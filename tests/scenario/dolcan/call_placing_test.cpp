@@ -182,6 +182,24 @@ TEST_F(CallPlacing, EveryForkThatAnswersIsAcknowledgedAndAllButTheFirstAreEnded)
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(placed.rtp()));
 }
 
+TEST_F(CallPlacing, EndingAnotherForkLeavesTheKeptCallAsItWas)
+{
+    scripted_peer& elsewhere = add_peer();
+    start();
+    ui.send("RPID Sales");
+    peer_call placed = place_call();
+    placed.answer();
+    placed.respond(200, {{format("To: %s;tag=other", placed.invite().header("To")),
+                          format("Contact: <sip:fork@%s>", elsewhere.address())},
+                         placed.sdp()});
+    ASSERT_EQ(elsewhere.take("BYE").to_tag(), "other");
+
+    ui.send(":hold");
+    EXPECT_EQ(placed.take("re-INVITE").header("Remote-Party-ID"),
+              placed.invite().header("Remote-Party-ID"));
+    EXPECT_THAT(placed.invite().header("Remote-Party-ID"), StartsWith(R"("Sales")"));
+}
+
 TEST_F(CallPlacing, AnswerWithoutAUsableDescriptionIsAcknowledgedAndEndsTheCall)
 {
     start();
