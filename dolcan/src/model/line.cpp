@@ -22,6 +22,15 @@ bool line_is_idle(const line& ln)
     return ln.state == line_state::idle || ln.state == line_state::idle_in_held;
 }
 
+bool call_in_transfer(const call& c)
+{
+    for (const ct_session& session : line_of(c).ct_sessions) {
+        if (ct_session_search_call(session, [&](const call& other) { return &other == &c; }))
+            return true;
+    }
+    return false;
+}
+
 call* line_find_call(const line& ln, call_id id)
 {
     const auto has_id = [id](const call& c) { return c.id == id; };

@@ -89,6 +89,10 @@ call* line_search_call(const line& ln, Matches matches)
     return klist_search(ln.pending_calls, matches);
 }
 
+/// Whether a transfer session holds the call. The line's user interface hears nothing of such a
+/// call, whose line is idle or busy with another by now.
+bool call_in_transfer(const call& c);
+
 /// Looks in the transfer sessions too; null once the call has ended.
 call* line_find_call(const line& ln, call_id id);
 

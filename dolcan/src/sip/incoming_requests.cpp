@@ -198,7 +198,7 @@ void nist_info_received(phone& ph, osip_transaction_t& transaction, osip_message
 {
     const call* c = phone_search_call_by_dialog_uas(ph, request);
     reply(ph, transaction, c ? SIP_OK : SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
-    if (!c)
+    if (!c || call_in_transfer(*c))
         return;
     if (has_content_type(request, "audio/telephone-event")) {
         // The user only hears that a key was pressed; the event itself is not read.

@@ -218,8 +218,16 @@ TEST_F(Transferor, CallBeingTransferredTakesThePeersRequestsAndStaysSilent)
     peer.respond(first.take("REFER"), 202);
     const peer_call other = connect_outgoing("400");
     EXPECT_THAT(first.hold().final_answer().body(), HasSubstr("m=audio "));
-    EXPECT_EQ(first.reinvite(audio_sdp(elsewhere)).final_status(), 200);
-    EXPECT_EQ(first.request("INFO").final_status(), 200);
+    const sip_extras keys_as_info{{"Accept: application/sdp, application/dtmf-relay"},
+                                  audio_sdp(elsewhere)};
+    EXPECT_EQ(first.request("INVITE", keys_as_info).final_status(), 200);
+    EXPECT_EQ(first.request("INFO", {{}, "Signal=5\r\n", "application/dtmf-relay"}).final_status(),
+              200);
+    EXPECT_EQ(first.request("INFO", {{}, "Calling-Number: 7\r\n", "application/x"}).final_status(),
+              200);
+    EXPECT_EQ(
+        first.request("INFO", {{}, "\x05\x87\x01\xE0", "audio/telephone-event"}).final_status(),
+        200);
 
     EXPECT_EQ(line().state, line_state::connected);
     EXPECT_THAT(ui.messages(), IsEmpty());
