@@ -61,6 +61,9 @@ std::optional<std::string> lamp_command(const phone& ph, const message_summary& 
 {
     const int count = summary.new_messages.value_or(-1);
     log_info("msg count: %d", count);
+    // Without counts on the display, a count only adds detail to the word that messages wait.
+    if (!ph.mwi && summary.waiting == true)
+        return "MWI1";
     if (count > 0)
         return ph.mwi ? std::optional(format("MWI%d", count)) : std::nullopt;
     if (count == 0)

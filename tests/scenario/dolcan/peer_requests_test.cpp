@@ -85,6 +85,21 @@ TEST_F(PeerRequests, MessageSummaryDrivesTheLamp)
     }
 }
 
+TEST_F(PeerRequests, WithoutCountsTheLampSaysWhetherMessagesWait)
+{
+    start();
+    const std::pair<std::string, messages> cases[] = {
+        {"Messages-Waiting: yes\r\nVoice-Message: 2/8 (0/0)\r\n", {"MWI1"}},
+        {"Messages-Waiting: yes\r\nVoice-Message: 0/8 (0/0)\r\n", {"MWI1"}},
+        {"Messages-Waiting: no\r\nVoice-Message: 0/8 (0/0)\r\n", {"MWI"}},
+        {"Voice-Message: 2/8 (0/0)\r\n", {}},
+    };
+    for (const auto& [body, expected] : cases) {
+        EXPECT_EQ(peer.request("NOTIFY", "101", summary(body)).final_status(), 200);
+        EXPECT_EQ(ui.take(), expected) << body;
+    }
+}
+
 TEST_F(PeerRequests, TextMessageKeepsOnlyItsOwnLineEndsAndIsCut)
 {
     start();
