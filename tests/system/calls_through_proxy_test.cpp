@@ -1,4 +1,5 @@
 // Two real phones that register with Kamailio and call each other through it.
+#include "common/format.h"
 #include "tests/system/support/dolcan_phone.h"
 #include "tests/system/support/kamailio.h"
 #include "tests/system/support/private_network.h"
@@ -98,6 +99,31 @@ TEST(ThroughProxy, ForwardedCallReachesTheThirdPhone)
     EXPECT_THAT(net.bob.messages(), Not(testing::Contains(testing::StartsWith("rg"))));
     hang_up(carol, net.alice);
     EXPECT_TRUE(carol.await_no_session());
+}
+
+TEST(ThroughProxy, PhoneThatCannotTakeTheOfferLeavesAForkedCallToTheOtherOne)
+{
+    // Bob's account takes G.729 alone; a second phone answers to his number too, and the proxy
+    // rings both.
+    const phone_options g729_alone{
+        .options = {"--syscfg", "--alias-codec"},
+        .syscfg = format("SIP_REGISTRAR=%s\nSIP_LOCAL_PORT=5200\nSIP_GROUP_NUM=1\n"
+                         "SIP_CONTACT0_GROUP=0\nSIP_CONTACT0_DIAL_DIGITS=200\n"
+                         "SIP_CONTACT0_LOGIN=200\nSIP_CONTACT0_PASSWD=%s\n"
+                         "P0_AUDIO_CODEC_PREFERENCE=g729\n",
+                         kamailio::address, kamailio::password)};
+    two_phones net({}, g729_alone);
+    dolcan_phone desk("200", 5300);
+    ASSERT_TRUE(desk.await_ready());
+    desk.gateway.speak(1500);
+
+    ASSERT_TRUE(connect_call(net.alice, desk));
+    EXPECT_TRUE(net.alice.gateway.hears({1500}));
+    EXPECT_TRUE(desk.gateway.hears({600}));
+    EXPECT_THAT(net.bob.messages(), Not(testing::Contains(testing::StartsWith("rg"))));
+    EXPECT_THAT(net.proxy.log(), HasSubstr("SIP< 488 INVITE"));
+    hang_up(net.alice, desk);
+    EXPECT_TRUE(desk.await_no_session());
 }
 
 TEST(ThroughProxy, HoldAndHangUpSurviveChallengesInsideTheCall)

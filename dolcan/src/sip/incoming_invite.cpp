@@ -163,7 +163,7 @@ refusal describe_media(const arrival& in, call& c)
     c.i_sdp_flag = c.remote_sdp != nullptr;
     if (!open_media(in.ph, c)) {
         log_info("open media error!");
-        return SIP_606_NOT_ACCEPTABLE;
+        return SIP_INTERNAL_SERVER_ERROR;
     }
 
     if (c.remote_sdp) {
@@ -179,7 +179,7 @@ refusal describe_media(const arrival& in, call& c)
     }
     if (!c.local_sdp) {
         log_info("create local sdp error!");
-        return SIP_606_NOT_ACCEPTABLE;
+        return call_sdp_refusal(c, c.remote_sdp.get());
     }
     return std::nullopt;
 }

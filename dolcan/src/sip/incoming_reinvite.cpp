@@ -149,7 +149,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
     reply_send(ph, transaction, reply_create(c, transaction, SIP_TRYING));
     get_p_asserted_identity(invite, c);
     if (!describe_media(c, offer.sdp.get()))
-        return refuse(ph, c, transaction, SIP_606_NOT_ACCEPTABLE);
+        return refuse(ph, c, transaction, call_sdp_refusal(c, offer.sdp.get()));
 
     if (offer.sdp && sdp_is_hold(*offer.sdp)) {
         log_info("SDP has hold message");
@@ -160,7 +160,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
     }
 
     if (!follow_offer(ph, c, std::move(offer.sdp)))
-        return refuse(ph, c, transaction, c.session ? SIP_FORBIDDEN : SIP_606_NOT_ACCEPTABLE);
+        return refuse(ph, c, transaction, c.session ? SIP_FORBIDDEN : SIP_INTERNAL_SERVER_ERROR);
     accept(ph, c, transaction);
     if (in_transfer) {
         phone_disable_media(ph, c); // until the line has it back

@@ -38,13 +38,19 @@ const osip_rfc3264& codecs_of(const call& c)
     return settings.gi_alias_codec && c.alias ? c.alias->codec_ctx : line_of(c).codec_ctx;
 }
 
-std::optional<ipv4_endpoint> local_rtp_of(const call& c)
+/// Where the call's gateway channel takes its voice, as the gateway said when it opened it.
+std::optional<ipv4_endpoint> channel_rtp(const call& c)
 {
     const channel_info* channel = mg_get_channel_info(c.session, call::channel);
-    if (channel && channel->local_rtp)
-        return channel->local_rtp;
-    log_info("cannot get channel info");
-    return std::nullopt;
+    return channel ? channel->local_rtp : std::nullopt;
+}
+
+std::optional<ipv4_endpoint> local_rtp_of(const call& c)
+{
+    const auto rtp = channel_rtp(c);
+    if (!rtp)
+        log_info("cannot get channel info");
+    return rtp;
 }
 
 /// Sets the lines that say who speaks, and from where.
@@ -136,7 +142,8 @@ struct accepted_line {
     const sdp_media_t& offered;
 };
 
-/// Fills the answer's line for the first offered one that shares a voice codec with us.
+/// Fills the answer's line for the first open offered one that shares a voice codec with us. It
+/// names only the shared formats, telephone events too (RFC 3264, 6.1).
 std::optional<accepted_line> accept_audio(sdp_message_t& answer, const sdp_message_t& offer,
                                           const osip_rfc3264& ours)
 {
@@ -144,6 +151,8 @@ std::optional<accepted_line> accept_audio(sdp_message_t& answer, const sdp_messa
         return !is_telephone_event(codec.encoding);
     };
     for (int at = 0; const sdp_media_t* offered = sdp_medias(offer).at(at); ++at) {
+        if (!sdp_open_port(*offered))
+            continue;
         const std::vector<audio_codec> shared = osip_rfc3264_match(ours, *offered);
         if (std::ranges::any_of(shared, is_voice)) {
             sdp_media_t* accepted = sdp_medias(answer).at(at);
@@ -205,8 +214,6 @@ sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer)
     if (!accepted)
         return nullptr;
     sdp_media_t& audio = accepted->ours;
-    if (digits_go_through_gateway() && !get_sdp_payload_type(audio))
-        sdp_add_attribute(audio, "rtpmap", format("%d %s", c.dtmf_pt, telephone_events));
     filter_sdp(audio);
     sdp_set_direction(audio, answer_direction(c, offer, accepted->offered));
 
@@ -266,6 +273,12 @@ std::optional<std::string> call_sdp_text(call& c, sdp_message_t& sdp)
     if (text)
         c.sdp_sent = *text;
     return text;
+}
+
+int call_sdp_refusal(const call& c, const sdp_message_t* offer)
+{
+    const bool phone_has_its_part = channel_rtp(c) && !codecs_of(c).empty();
+    return offer && phone_has_its_part ? SIP_NOT_ACCEPTABLE_HERE : SIP_INTERNAL_SERVER_ERROR;
 }
 
 bool is_t38(const line& ln, const sdp_message_t& sdp)

@@ -22,11 +22,17 @@ sdp_ptr line_create_sdp(call& c);
 /// Any other voice offer: the same, but it does not propose the fast cipher.
 sdp_ptr line_create_sdp_with_call(call& c);
 
-/// The voice answer to an offer; null when they share no codec.
+/// The voice answer to an offer; null when no open line of the offer shares a codec with us.
 sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer);
 
 /// The answer to an offer: fax when is_t38 says so, else voice.
 sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer);
+
+/// The status that refuses an INVITE for which no description could be made: 488 when its offer
+/// asks for what the phone cannot take, and 500 when the phone lacks its own part, a gateway
+/// channel or any codec. Never a 6xx: a forking proxy would end the call at its other phones too
+/// (RFC 3261, 16.7).
+int call_sdp_refusal(const call& c, const sdp_message_t* offer);
 
 /// The fax description, which serves as offer and as answer. It sets the call's `t38` mark.
 sdp_ptr call_create_t38_sdp(call& c);

@@ -28,6 +28,10 @@ std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type = "
 /// The port of the first media line of this type.
 std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type = "audio");
 
+/// The port of a media line that can carry media: a decimal number from 1 to 65535. Port 0 closes
+/// the line (RFC 3264, 5.1), and any other text names no port at all.
+std::optional<std::uint16_t> sdp_open_port(const sdp_media_t& media);
+
 /// Whether that line is there and open. A peer that changes between voice and fax often keeps the
 /// line it has done with, under port 0.
 bool sdp_has_stream(const sdp_message_t& sdp, std::string_view type);

@@ -53,7 +53,29 @@ TEST_F(CallMedia, AnswerTakesTheAudioLineAndRefusesTheRest)
     ui.hang_up();
 
     const std::string keys_only = audio_sdp({peer_media_address, 4000}, "101");
-    EXPECT_EQ(peer.invite("101", {.body = keys_only}).final_status(), 606);
+    EXPECT_EQ(peer.invite("101", {.body = keys_only}).final_status(), 488);
+}
+
+TEST_F(CallMedia, AnswerMapsNoFormatThatItsMediaLineDoesNotCarry)
+{
+    start({"--obddtmf", "1"});
+    const std::string offers[] = {
+        description("m=audio 6000 RTP/AVP 0\r\n"),
+        description("m=audio 6000 RTP/AVP 0 100\r\na=rtpmap:100 telephone-event/16000\r\n"),
+    };
+    const auto voice_alone = EndsWith(" RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n");
+    for (const std::string& offer : offers) {
+        peer_call c = peer.invite("101", {.body = offer});
+        ui.lift();
+        EXPECT_THAT(c.final_answer().body(), voice_alone) << offer;
+        EXPECT_THAT(c.reinvite(offer).final_answer().body(), voice_alone) << offer;
+
+        // The gateway hears of no events, and sends keys under the phone's own type as before.
+        ui.dial("5");
+        EXPECT_EQ(gateway.last_session().channel().telephone_event_type, -1) << offer;
+        EXPECT_EQ(gateway.last_session().events.at(0).data, (bytes{101, '5'})) << offer;
+        ui.hang_up();
+    }
 }
 
 TEST_F(CallMedia, PeersAnswerChoosesCodecAndPacketSize)
@@ -133,7 +155,7 @@ TEST_F(CallMedia, KeysTravelAsTheEventsOfTheVoiceCodecsClockRateInBothDirections
         peer.invite("101", {.body = description("m=audio 7078 RTP/AVP 0 100\r\n"
                                                 "a=rtpmap:100 telephone-event/16000\r\n")});
     ui.lift();
-    EXPECT_THAT(wide.final_answer().body(), HasSubstr("a=rtpmap:101 telephone-event/8000\r\n"));
+    EXPECT_THAT(wide.final_answer().body(), Not(HasSubstr("telephone-event")));
     ui.hang_up();
 
     place_call().respond(200, {.body = description("m=audio 4000 RTP/AVP 0 100 101\r\n" + events)});

@@ -6,9 +6,16 @@ namespace {
 
 using CallTaking = Scenario;
 
+/// Refused with 488 for what the offer asks, so that a forking proxy goes on to its other phones,
+/// and with 500 where the phone has failed itself.
 TEST_F(CallTaking, UnusableInvitesAreRefusedWithoutRinging)
 {
+    gateway.codecs = {"ulaw", "alaw"}; // as on a workstation
     start();
+    const auto offer_with_port = [](std::string_view port) {
+        std::string sdp = audio_sdp({peer_media_address, 4000}, "0");
+        return sdp.replace(sdp.find("4000"), 4, port);
+    };
     const struct {
         std::string user;
         sip_extras extras;
@@ -18,18 +25,31 @@ TEST_F(CallTaking, UnusableInvitesAreRefusedWithoutRinging)
         {"", {}, 400},
         {"101", {{"To: <sip:101@example.net>;tag=unknown"}}, 400},
         {"101", {.body = "this is no description"}, 400},
-        {"101", {.body = audio_sdp({peer_media_address, 4000}, "9")}, 606},
+        {"101", {.body = audio_sdp({peer_media_address, 4000}, "9")}, 488},
+        {"101", {.body = audio_sdp({peer_media_address, 4000}, "18")}, 488},
+        {"101", {.body = fax_sdp(5000)}, 488},
+        {"101", {.body = offer_with_port("0")}, 488},
+        {"101", {.body = offer_with_port("70000")}, 488},
+        {"101", {.body = offer_with_port("x")}, 488},
     };
     for (const auto& [user, extras, status] : cases) {
         const peer_call refused = peer.invite(user, extras);
-        EXPECT_THAT(refused.statuses(), ElementsAre(status));
+        EXPECT_THAT(refused.statuses(), ElementsAre(status)) << extras.body;
         EXPECT_NE(refused.final_answer().to_tag(), "");
     }
     gateway.refused = {scripted_gateway::open};
-    EXPECT_EQ(peer.invite().final_status(), 606);
+    EXPECT_EQ(peer.invite().final_status(), 500);
 
     EXPECT_THAT(ui.messages(), Each(Not(StartsWith("rg"))));
     EXPECT_THAT(gateway.open_sessions(), IsEmpty());
+
+    // A gateway without a codec that the phone knows leaves it nothing to answer or offer with.
+    gateway.refused.clear();
+    gateway.codecs = {"speex"};
+    start();
+    EXPECT_EQ(peer.invite().final_status(), 500);
+    EXPECT_EQ(peer.invite_without_offer().final_status(), 500);
+    EXPECT_THAT(ui.messages(), Each(Not(StartsWith("rg"))));
 }
 
 TEST_F(CallTaking, LineIsTheAddressedOneElseTheDefaultElseAnyIdleOneElseTheCallWaits)

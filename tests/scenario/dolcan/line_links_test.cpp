@@ -123,7 +123,7 @@ TEST_F(LineLinks, GatewayIsSoughtEverySecondAndItsNewCodecsAreOffered)
     const std::size_t connections = gateway.connection_count();
     gateway.vanish();
     clock.advance(5500ms);
-    EXPECT_EQ(peer.invite().final_status(), 606);
+    EXPECT_EQ(peer.invite().final_status(), 500);
 
     gateway.codecs = {"alaw"};
     gateway.come_back();

@@ -339,6 +339,33 @@ TEST_F(Reinvite, UnusableOfferEndsTheCallButUnwantedFaxDoesNot)
     EXPECT_TRUE(c.has("BYE"));
 }
 
+TEST_F(Reinvite, OfferThatThePhoneCannotTakeIsNotAcceptableHereAndTheCallEnds)
+{
+    gateway.codecs = {"ulaw", "alaw"}; // as on a workstation
+    start();
+    std::string bad_port = audio_sdp(elsewhere, "0");
+    bad_port.replace(bad_port.find("7000"), 4, "70000");
+    const std::string offers[] = {audio_sdp(elsewhere, "18"),
+                                  audio_sdp({elsewhere.address, 0}, "0"), bad_port};
+    for (const std::string& offer : offers) {
+        peer_call c = connect_incoming();
+        EXPECT_THAT(c.reinvite(offer).statuses(), ElementsAre(100, 488)) << offer;
+        EXPECT_THAT(ui.take(), IsSupersetOf({"display CALL END", "bz"})) << offer;
+        EXPECT_EQ(line().state, line_state::call_end) << offer;
+        EXPECT_TRUE(c.has("BYE")) << offer;
+        ui.hang_up();
+    }
+}
+
+TEST_F(Reinvite, PhoneThatGetsNoChannelForFaxFailsTheOfferWith500)
+{
+    start({"--syscfg", "--t38"});
+    peer_call fax = connect_incoming();
+    gateway.refused = {scripted_gateway::open};
+    EXPECT_THAT(fax.reinvite(fax_sdp(5000)).statuses(), ElementsAre(100, 500));
+    EXPECT_TRUE(fax.has("BYE"));
+}
+
 TEST_F(Reinvite, PeerTurnsToFax)
 {
     start({"--syscfg", "--t38"});
