@@ -148,8 +148,14 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
 
     reply_send(ph, transaction, reply_create(c, transaction, SIP_TRYING));
     get_p_asserted_identity(invite, c);
-    if (!describe_media(c, offer.sdp.get()))
-        return refuse(ph, c, transaction, call_sdp_refusal(c, offer.sdp.get()));
+    if (!describe_media(c, offer.sdp.get())) {
+        const int status = call_sdp_refusal(c, offer.sdp.get());
+        // An offer that we cannot take leaves the call as it was (RFC 3261, 14.2).
+        if (status != SIP_NOT_ACCEPTABLE_HERE)
+            return refuse(ph, c, transaction, status);
+        reply(ph, transaction, status);
+        return;
+    }
 
     if (offer.sdp && sdp_is_hold(*offer.sdp)) {
         log_info("SDP has hold message");

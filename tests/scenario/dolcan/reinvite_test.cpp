@@ -339,22 +339,25 @@ TEST_F(Reinvite, UnusableOfferEndsTheCallButUnwantedFaxDoesNot)
     EXPECT_TRUE(c.has("BYE"));
 }
 
-TEST_F(Reinvite, OfferThatThePhoneCannotTakeIsNotAcceptableHereAndTheCallEnds)
+TEST_F(Reinvite, OfferThatThePhoneCannotTakeIsNotAcceptableHereAndTheCallGoesOn)
 {
     gateway.codecs = {"ulaw", "alaw"}; // as on a workstation
     start();
+    peer_call c = connect_incoming();
+    ui.clear();
     std::string bad_port = audio_sdp(elsewhere, "0");
     bad_port.replace(bad_port.find("7000"), 4, "70000");
     const std::string offers[] = {audio_sdp(elsewhere, "18"),
                                   audio_sdp({elsewhere.address, 0}, "0"), bad_port};
     for (const std::string& offer : offers) {
-        peer_call c = connect_incoming();
         EXPECT_THAT(c.reinvite(offer).statuses(), ElementsAre(100, 488)) << offer;
-        EXPECT_THAT(ui.take(), IsSupersetOf({"display CALL END", "bz"})) << offer;
-        EXPECT_EQ(line().state, line_state::call_end) << offer;
-        EXPECT_TRUE(c.has("BYE")) << offer;
-        ui.hang_up();
+        EXPECT_EQ(line().state, line_state::connected) << offer;
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp())) << offer;
     }
+    EXPECT_THAT(ui.messages(), IsEmpty());
+    EXPECT_FALSE(c.has("BYE"));
+    EXPECT_EQ(c.resume().final_status(), 200);
+    c.bye();
 }
 
 TEST_F(Reinvite, PhoneThatGetsNoChannelForFaxFailsTheOfferWith500)
