@@ -43,7 +43,7 @@ std::string program_beside_this(std::string_view name)
 }
 
 child::child(event_loop& loop, command_line command, std::string_view log_path, int when_orphaned)
-    : log_(loop, log_path)
+    : loop_(loop), log_(loop, log_path)
 {
     const pid_t parent = ::getpid();
     if (log_.writer() >= 0)
@@ -87,8 +87,7 @@ void child::stop(int signal)
     while (!outcome()) {
         if (monotonic_now() > deadline)
             ::kill(pid_, SIGKILL);
-        log_.take(); // so that a long farewell does not fill the pipe
-        sleep_for(2ms);
+        loop_.wait_within_turn(2ms); // takes this log too, lest a long farewell fill its pipe
     }
 }
 

@@ -27,10 +27,12 @@ public:
     /// How it ended, as "exit 1" or "signal 9"; nothing while it runs.
     const std::optional<std::string>& outcome();
 
-    /// Asks it to end, and kills it when it will not.
+    /// Asks it to end, and kills it when it will not. Meanwhile the loop goes on taking every
+    /// log, since another process may have more to say than its pipe holds.
     void stop(int signal = SIGTERM);
 
 private:
+    event_loop& loop_;
     process_log log_;
     pid_t pid_ = -1;
     std::optional<std::string> outcome_;

@@ -54,27 +54,28 @@ void event_loop::quit_on_signals()
     watch(signals_.get(), [this] { quit(); });
 }
 
-void event_loop::serve_descriptors()
+void event_loop::serve_descriptors(std::optional<duration> timeout, bool always_watched_only)
 {
     std::vector<pollfd> entries;
-    for (const auto& [fd, on_readable] : watched_)
-        entries.push_back({fd, POLLIN, 0});
-    std::optional<duration> timeout;
-    if (!timers_.empty())
-        timeout = timers_.begin()->first - monotonic_now();
+    for (const auto& [fd, entry] : watched_)
+        if (entry.always || !always_watched_only)
+            entries.push_back({fd, POLLIN, 0});
     wait_for(entries, timeout);
 
     for (const pollfd& entry : entries) {
         const auto found = watched_.find(entry.fd);
         if (entry.revents && found != watched_.end())
-            action(found->second)(); // a copy, since it may end its own watch
+            action(found->second.on_readable)(); // a copy, since it may end its own watch
     }
 }
 
 void event_loop::run()
 {
     while (running_) {
-        serve_descriptors();
+        std::optional<duration> timeout;
+        if (!timers_.empty())
+            timeout = timers_.begin()->first - monotonic_now();
+        serve_descriptors(timeout, false);
         const instant now = monotonic_now();
         if (!timers_.empty() && timers_.begin()->first <= now)
             timers_.extract(timers_.begin()).mapped()();

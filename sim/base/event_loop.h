@@ -13,7 +13,16 @@ public:
     using action = std::function<void()>;
 
     /// The action may also be called when there is nothing to read.
-    void watch(int fd, action on_readable) { watched_[fd] = std::move(on_readable); }
+    void watch(int fd, action on_readable) { watched_[fd] = {std::move(on_readable)}; }
+
+    /// For a descriptor that cannot wait for the next turn, such as a pipe whose writer stalls
+    /// once it is full: it is also served while an action waits within a turn. Its own action
+    /// must not wait.
+    void watch_always(int fd, action on_readable) { watched_[fd] = {std::move(on_readable), true}; }
+
+    /// For an action that has to wait, in place of sleeping: serves what is watched always, and
+    /// returns once it has served something or the time has passed.
+    void wait_within_turn(duration limit) { serve_descriptors(limit, true); }
 
     /// Stops watching the descriptor and closes it.
     void close(unique_fd& fd);
@@ -37,10 +46,15 @@ public:
     void run();
 
 private:
-    void tick_at(instant time, duration period, const action& on_tick);
-    void serve_descriptors();
+    struct watch_entry {
+        action on_readable;
+        bool always = false;
+    };
 
-    std::map<int, action> watched_;
+    void tick_at(instant time, duration period, const action& on_tick);
+    void serve_descriptors(std::optional<duration> timeout, bool always_watched_only);
+
+    std::map<int, watch_entry> watched_;
     std::multimap<instant, action> timers_;
     unique_fd signals_;
     bool running_ = true;

@@ -37,7 +37,7 @@ process_log::process_log(event_loop& loop, std::string_view path) : loop_(loop)
     reader_.reset(ends[0]);
     writer_.reset(ends[1]);
     set_nonblocking(reader_.get());
-    loop_.watch(reader_.get(), [this] { take(); });
+    loop_.watch_always(reader_.get(), [this] { take(); });
 }
 
 process_log::~process_log()

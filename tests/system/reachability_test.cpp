@@ -16,6 +16,9 @@ namespace {
 
 using testing::HasSubstr;
 
+// How often the phone sends its keepalive to a relay.
+constexpr auto relay_keepalive_period = 30s;
+
 struct Reachability : testing::Test {
     /// Dante knows only the machine's accounts, so this mount namespace gets some of its own.
     void start_dante()
@@ -30,6 +33,19 @@ struct Reachability : testing::Test {
                        arguments{"danted", "-f", source_file("tests/system/peers/danted.conf"),
                                  "-p", root.path("/tmp/danted.pid")});
         ASSERT_TRUE(wait_until([] { return tcp_port_listens(1080); }));
+    }
+
+    /// Dante relays neither part of a keepalive, but logs both: the bytes on the control
+    /// connection as unexpected, and the datagram as one for a place that does not exist.
+    std::size_t keepalives_seen() const
+    {
+        const std::string log = server->output();
+        const auto lines_with = [lines = split(log, '\n')](std::string_view part) {
+            return static_cast<std::size_t>(std::ranges::count_if(
+                lines, [part](std::string_view line) { return contains(line, part); }));
+        };
+        return std::min(lines_with("unexpected bytes over control connection"),
+                        lines_with("could not resolve target address 0.0.0.0.0"));
     }
 
     private_network network;
@@ -57,7 +73,8 @@ TEST_F(Reachability, LearnsItsAddressFromCoturnAndIsCalledThere)
     EXPECT_TRUE(caller.gateway.hears({800}));
 }
 
-// PVX_DANTE_MINUTES=11 holds the call that long. Dante answers none of the keepalives meanwhile.
+// The call lasts until one of the phone's periodic keepalives has gone through Dante, or with
+// PVX_DANTE_MINUTES=11 for eleven minutes. Dante answers none of the keepalives.
 TEST_F(Reachability, RegistersAndCallsThroughDante)
 {
     const kamailio registrar({"FORCE_RPORT"});
@@ -69,15 +86,30 @@ TEST_F(Reachability, RegistersAndCallsThroughDante)
     ASSERT_TRUE(caller.await_ready());
     ASSERT_TRUE(callee.await_ready());
     EXPECT_THAT(server->output(), HasSubstr("udpassociate"));
+    ASSERT_TRUE(wait_until([&] { return keepalives_seen() > 0; })) << "none with the association";
 
     ASSERT_TRUE(connect_call(caller, callee));
+    const std::size_t before_call = keepalives_seen();
     const instant end =
         monotonic_now() + std::chrono::minutes(to_int(text_of(std::getenv("PVX_DANTE_MINUTES"))));
-    for (int tone = 600; monotonic_now() < end; tone = 1400 - tone) {
+    const instant latest = std::max(end, monotonic_now() + relay_keepalive_period) + patience;
+    for (int tone = 600; monotonic_now() < end || keepalives_seen() == before_call;
+         tone = 1400 - tone) {
+        ASSERT_TRUE(monotonic_now() < latest) << "no keepalive reached Dante in the call";
         caller.gateway.speak(tone);
         ASSERT_TRUE(callee.gateway.hears({tone}));
         ASSERT_TRUE(caller.program.running());
     }
+
+    // After the keepalive the call still carries voice, and the association a new call.
+    caller.gateway.speak(700);
+    EXPECT_TRUE(callee.gateway.hears({700}));
+    callee.gateway.speak(900);
+    EXPECT_TRUE(caller.gateway.hears({900}));
+    caller.send("hu");
+    ASSERT_TRUE(callee.await_no_session());
+    callee.send("hu");
+    ASSERT_TRUE(connect_call(caller, callee));
     caller.send("hu");
     EXPECT_TRUE(callee.await_no_session());
 }

@@ -1,6 +1,7 @@
 #include "sim/base/child.h"
 
 #include "common/files.h"
+#include "common/format.h"
 #include "common/text.h"
 #include "tests/support/temp_root.h"
 
@@ -8,6 +9,23 @@
 
 namespace pvx::sim {
 namespace {
+
+/// Asks again and again, for a test that does not run the loop.
+bool soon(const std::function<bool()>& condition)
+{
+    const instant deadline = monotonic_now() + 10s;
+    while (!condition() && monotonic_now() < deadline)
+        sleep_for(1ms);
+    return condition();
+}
+
+std::string lines_up_to(int last)
+{
+    std::string lines;
+    for (int number = 1; number <= last; ++number)
+        lines += std::to_string(number) + '\n';
+    return lines;
+}
 
 TEST(ProcessLog, StaysBoundedAndKeepsTheNewestLines)
 {
@@ -43,12 +61,32 @@ TEST(ProcessLog, HoldsAllThatAProcessWroteOnceItsEndIsKnown)
     const test::temp_root root;
     event_loop loop; // which never runs here
     child writer(loop, {"sh", "-c", "echo last words >&2"}, "/var/log/sh.log");
-
-    const instant deadline = monotonic_now() + 10s;
-    while (!writer.outcome() && monotonic_now() < deadline)
-        sleep_for(1ms);
+    ASSERT_TRUE(soon([&] { return writer.outcome().has_value(); }));
     ASSERT_EQ(writer.outcome(), "exit 0");
     EXPECT_EQ(read_file("/var/log/sh.log"), "last words\n");
+}
+
+TEST(ProcessLog, EveryLogIsTakenWhileOneProcessIsBeingStopped)
+{
+    const test::temp_root root;
+    event_loop loop; // which never runs here
+    const std::string word = root.path("/tmp/word");
+    ASSERT_EQ(::mkfifo(word.c_str(), 0600), 0);
+
+    // Asked to end, this one waits for a word from the other, which first writes more than a pipe
+    // holds. Were that not taken meanwhile, both would wait until this one was killed.
+    child slow(loop,
+               {"sh", "-c", format("trap '' TERM; : >%s/tmp/ready; read w <%s", root.path(), word)},
+               "/var/log/slow.log");
+    constexpr int last = 100'000; // some 590 kB
+    child chatty(loop, {"sh", "-c", format("seq %d; echo bye >%s", last, word)},
+                 "/var/log/chatty.log");
+    ASSERT_TRUE(soon([] { return file_status("/tmp/ready").has_value(); }));
+    slow.stop();
+    ASSERT_EQ(slow.outcome(), "exit 0");
+
+    ASSERT_TRUE(soon([&] { return chatty.outcome().has_value(); }));
+    EXPECT_TRUE(read_file("/var/log/chatty.log") == lines_up_to(last));
 }
 
 } // namespace
