@@ -7,6 +7,7 @@
 #include "sip/invite_answers.h"
 #include "sip/nict_answers.h"
 #include "sip/register_answers.h"
+#include "sip/request_admission.h"
 #include "sip/resend.h"
 #include "sip/routing.h"
 #include "sip/transactions.h"
@@ -61,6 +62,15 @@ void on_message(int, osip_transaction_t* transaction, osip_message_t* message)
     Handler(phone_of(*transaction), *transaction, *message);
 }
 
+/// A request reaches its handler only when the phone serves what it asks for.
+template <void (*Handler)(phone&, osip_transaction_t&, osip_message_t&)>
+void on_request(int, osip_transaction_t* transaction, osip_message_t* request)
+{
+    phone& ph = phone_of(*transaction);
+    if (request_admitted(ph, *transaction, *request))
+        Handler(ph, *transaction, *request);
+}
+
 struct message_callback {
     osip_message_callback_type_t kind;
     osip_message_cb_t handler;
@@ -77,13 +87,15 @@ constexpr message_callback message_callbacks[] = {
     {OSIP_ICT_STATUS_4XX_RECEIVED, on_message<ict_status_4xx_received>},
     {OSIP_ICT_STATUS_5XX_RECEIVED, on_message<ict_status_err_received>},
     {OSIP_ICT_STATUS_6XX_RECEIVED, on_message<ict_status_err_received>},
-    {OSIP_IST_INVITE_RECEIVED, on_message<ist_invite_received>},
-    {OSIP_NIST_CANCEL_RECEIVED, on_message<nist_cancel_received>},
-    {OSIP_NIST_BYE_RECEIVED, on_message<nist_bye_received>},
-    {OSIP_NIST_OPTIONS_RECEIVED, on_message<nist_options_received>},
-    {OSIP_NIST_NOTIFY_RECEIVED, on_message<nist_notify_received>},
-    {OSIP_NIST_INFO_RECEIVED, on_message<nist_info_received>},
-    {OSIP_NIST_UNKNOWN_REQUEST_RECEIVED, on_message<nist_unknown_request_received>},
+    {OSIP_IST_INVITE_RECEIVED, on_request<ist_invite_received>},
+    {OSIP_NIST_CANCEL_RECEIVED, on_request<nist_cancel_received>},
+    {OSIP_NIST_BYE_RECEIVED, on_request<nist_bye_received>},
+    {OSIP_NIST_OPTIONS_RECEIVED, on_request<nist_options_received>},
+    {OSIP_NIST_NOTIFY_RECEIVED, on_request<nist_notify_received>},
+    {OSIP_NIST_INFO_RECEIVED, on_request<nist_info_received>},
+    {OSIP_NIST_SUBSCRIBE_RECEIVED, on_request<refuse_event_package>},
+    {OSIP_NIST_REGISTER_RECEIVED, on_request<nist_unknown_request_received>}, // always 405
+    {OSIP_NIST_UNKNOWN_REQUEST_RECEIVED, on_request<nist_unknown_request_received>},
 };
 
 /// Silence in answer to an INVITE also suggests that the server has lost us.

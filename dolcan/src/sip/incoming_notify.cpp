@@ -5,6 +5,7 @@
 #include "sip/call_messages.h"
 #include "sip/incoming_requests.h"
 #include "sip/message_forms.h"
+#include "sip/request_admission.h"
 #include "sip/transfer.h"
 
 namespace pvx::dolcan {
@@ -122,7 +123,7 @@ void nist_notify_received(phone& ph, osip_transaction_t& transaction, osip_messa
 {
     const notify_kind kind = get_header_byname(request, "event");
     if (kind == notify_kind::other)
-        return;
+        return refuse_event_package(ph, transaction, request);
     message_ptr answer = reply_create(ph, transaction, SIP_OK);
     if (answer && kind == notify_kind::message_summary)
         add_header(*answer, "Date", sip_date(time_of_day()));

@@ -1,5 +1,4 @@
-// The requests other than INVITE that reach the phone. A NOTIFY of an unknown event and a request
-// of an unknown method get no answer.
+// The requests other than INVITE that reach the phone, once it has admitted them.
 #pragma once
 
 #include "sipstack/handles.h"

@@ -117,7 +117,7 @@ private:
         {'A', on_call(&peer_call::answer)},
         {'H', on_call(&peer_call::hold)},
         {'U', on_call(&peer_call::resume)},
-        {'C', on_call(&peer_call::cancel)},
+        {'C', on_call([](peer_call& c) { c.cancel(); })},
         {'B', on_call(&peer_call::bye)},
         {'T', on_call([this](peer_call& c) { c.refer("<sip:300@" + peer.address() + '>'); })},
         {'N', on_call([](peer_call& c) { c.notify(200); })},

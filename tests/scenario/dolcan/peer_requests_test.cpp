@@ -12,7 +12,7 @@ sip_extras summary(std::string body)
     return {{"Event: message-summary"}, std::move(body), "application/simple-message-summary"};
 }
 
-TEST_F(PeerRequests, ThoseOutsideACallGetTheirStatusOrNone)
+TEST_F(PeerRequests, ThoseOutsideACallGetTheirStatus)
 {
     start();
     const struct {
@@ -21,8 +21,7 @@ TEST_F(PeerRequests, ThoseOutsideACallGetTheirStatusOrNone)
     } cases[] = {
         {"OPTIONS", "101", 200}, {"OPTIONS", "999", 404}, {"OPTIONS", "", 400},
         {"BYE", "101", 481},     {"CANCEL", "101", 481},  {"INFO", "101", 481},
-        {"REFER", "101", 400},   {"MESSAGE", "101", 400}, {"NOTIFY", "101", 0},
-        {"PUBLISH", "101", 0},
+        {"REFER", "101", 400},   {"MESSAGE", "101", 400},
     };
     for (const auto& [method, user, status] : cases)
         EXPECT_EQ(peer.request(method, user).final_status(), status) << method << ' ' << user;

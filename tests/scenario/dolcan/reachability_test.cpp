@@ -243,8 +243,10 @@ TEST_F(Cipher, LargestAndEmptyDatagramsAreSafeBothWays)
         }
         while (far_end.receive()) {
         }
-        clock.advance(2s);
-        EXPECT_TRUE(far_end.receive()) << cipher << ": the REGISTER is still repeated";
+        // Its own REGISTER, when it comes back whole, is refused with 405 to itself; the phone
+        // registers again 5 s after that transaction has ended.
+        clock.advance(11s);
+        EXPECT_TRUE(far_end.receive()) << cipher << ": the phone still registers";
     }
 }
 

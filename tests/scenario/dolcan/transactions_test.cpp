@@ -7,7 +7,7 @@ namespace {
 
 using Transactions = Scenario;
 
-TEST_F(Transactions, RequestsThatGetNoAnswerAreReleasedAfter32Seconds)
+TEST_F(Transactions, RefusedRequestsAreReleasedAfter32Seconds)
 {
     start();
     std::vector<peer_request> requests;
@@ -22,7 +22,7 @@ TEST_F(Transactions, RequestsThatGetNoAnswerAreReleasedAfter32Seconds)
     }
     EXPECT_EQ(transaction_count(), 0U);
     for (const peer_request& request : requests)
-        EXPECT_THAT(request.statuses(), IsEmpty());
+        EXPECT_THAT(request.statuses(), ElementsAre(testing::Ge(400)));
 }
 
 TEST_F(Transactions, CancelledInviteWaits32SecondsForIts487)

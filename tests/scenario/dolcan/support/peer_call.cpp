@@ -76,12 +76,13 @@ int peer_call::final_status() const
     return answer ? answer->status() : 0;
 }
 
-peer_request peer_call::cancel()
+peer_request peer_call::cancel(const sip_extras& extras)
 {
     std::vector<std::string> headers{format("CSeq: %d CANCEL", invite().cseq())};
     for (std::string_view name : {"Via", "From", "To", "Call-ID", "Max-Forwards"})
         headers.push_back(format("%s: %s", name, invite().header(name)));
-    peer_request sent{peer_, {compose(format("CANCEL %s SIP/2.0", invite().uri()), headers, {})}};
+    peer_request sent{peer_,
+                      {compose(format("CANCEL %s SIP/2.0", invite().uri()), headers, extras)}};
     peer_->send(sent.message.text);
     return sent;
 }

@@ -60,7 +60,7 @@ public:
     std::vector<sip_text> answers() const { return peer_request{peer_, invite()}.answers(); }
     std::vector<int> statuses() const { return peer_request{peer_, invite()}.statuses(); }
     sip_text final_answer() const { return peer_request{peer_, invite()}.final_answer(); }
-    peer_request cancel();
+    peer_request cancel(const sip_extras& extras = {});
 
     /// Of the first INVITE, whoever answered it; 0 while there is none.
     int final_status() const;

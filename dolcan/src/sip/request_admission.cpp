@@ -1,0 +1,93 @@
+#include "sip/request_admission.h"
+
+#include "kernel/log.h"
+#include "model/lookup.h"
+#include "sip/call_messages.h"
+#include "sip/message_forms.h"
+
+#include <algorithm>
+
+namespace pvx::dolcan {
+namespace {
+
+// Sent by the phone, and taken by none of its handlers.
+constexpr std::string_view sent_only_methods[] = {"REGISTER"};
+
+// Taken although the phone serves no package: RFC 6665 refuses the package, not the method.
+constexpr std::string_view subscribe_method = "SUBSCRIBE";
+
+constexpr std::string_view implemented_extensions[] = {"replaces"};
+
+bool is_served(std::string_view method)
+{
+    return method == subscribe_method || std::ranges::count(words(served_methods, ", "), method);
+}
+
+bool is_implemented(std::string_view option)
+{
+    return std::ranges::any_of(implemented_extensions,
+                               [&](std::string_view known) { return iequals(option, known); });
+}
+
+/// The option tags of the Require headers that the phone lacks, each once, in their order.
+std::string unsupported_options(const osip_message_t& request)
+{
+    std::vector<std::string_view> lacking;
+    for (const auto& header : osip_items<osip_header_t>(request.headers)) {
+        if (!iequals(text_of(header.hname), "Require"))
+            continue;
+        for (const std::string_view option : words(text_of(header.hvalue), ", \t")) {
+            if (!is_implemented(option) &&
+                std::ranges::none_of(lacking, [&](auto listed) { return iequals(listed, option); }))
+                lacking.push_back(option);
+        }
+    }
+    std::string list;
+    for (const std::string_view option : lacking)
+        list.append(list.empty() ? "" : ", ").append(option);
+    return list;
+}
+
+void refuse(phone& ph, osip_transaction_t& transaction, int status, std::string_view header,
+            std::string_view value)
+{
+    message_ptr answer = reply_create(ph, transaction, status);
+    if (answer)
+        add_header(*answer, header, value);
+    reply_send(ph, transaction, std::move(answer));
+}
+
+} // namespace
+
+bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request)
+{
+    const std::string_view method = text_of(request.sip_method);
+    if (!is_served(method)) {
+        log_info("method %s is not served", method);
+        if (std::ranges::count(sent_only_methods, method) != 0)
+            refuse(ph, transaction, SIP_METHOD_NOT_ALLOWED, "Allow", served_methods);
+        else
+            reply(ph, transaction, SIP_NOT_IMPLEMENTED);
+        return false;
+    }
+    if (method == "CANCEL") // one that could be refused would leave its INVITE ringing
+        return true;
+    const std::string lacking = unsupported_options(request);
+    if (lacking.empty())
+        return true;
+    log_info("unsupported extension: %s", lacking);
+    refuse(ph, transaction, SIP_BAD_EXTENSION, "Unsupported", lacking);
+    return false;
+}
+
+void refuse_event_package(phone& ph, osip_transaction_t& transaction, osip_message_t& request)
+{
+    // A To tag names a dialog; one that is none of the calls' has gone (RFC 3261 12.2.2).
+    if (!tag_of(request.to).empty() && !phone_search_call_by_dialog_uas(ph, request)) {
+        reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
+        return;
+    }
+    refuse(ph, transaction, SIP_BAD_EVENT, "Allow-Events", taken_event_packages);
+}
+
+} // namespace pvx::dolcan

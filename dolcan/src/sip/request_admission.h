@@ -1,0 +1,27 @@
+// What the phone serves of SIP: its methods, the one extension that it has, and the event packages
+// that it takes. A request for anything else is refused on its transaction before a handler sees it
+// (RFC 3261 8.2.1 and 8.2.2.3, RFC 6665).
+#pragma once
+
+#include "sipstack/handles.h"
+
+namespace pvx::dolcan {
+
+struct phone;
+
+/// The methods that have a handler, as an Allow header lists them.
+constexpr std::string_view served_methods =
+    "INVITE, ACK, BYE, CANCEL, OPTIONS, NOTIFY, REFER, MESSAGE, INFO";
+
+/// The packages whose NOTIFY requests the phone takes. It is the notifier of none.
+constexpr std::string_view taken_event_packages = "refer, message-summary";
+
+/// False when the request has been refused: with 501 for a method that the phone does not know,
+/// 405 for one that it only sends, and 420 when it requires an extension that the phone lacks.
+bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request);
+
+/// Answers a SUBSCRIBE, or a NOTIFY of a package that the phone does not take: 489, or 481 inside a
+/// dialog that it does not have.
+void refuse_event_package(phone& ph, osip_transaction_t& transaction, osip_message_t& request);
+
+} // namespace pvx::dolcan

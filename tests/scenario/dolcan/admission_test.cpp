@@ -1,0 +1,126 @@
+// What the phone refuses before any handler sees a request: the methods that it does not serve, the
+// extensions that it lacks, and the event packages that it does not take.
+#include "tests/scenario/dolcan/support/call_checks.h"
+
+namespace pvx::test {
+namespace {
+
+using Admission = Scenario;
+
+constexpr const char* served = "INVITE, ACK, BYE, CANCEL, OPTIONS, NOTIFY, REFER, MESSAGE, INFO";
+
+TEST_F(Admission, EveryRequestIsAnsweredInACallOutsideOneAndForADialogThatIsGone)
+{
+    start();
+    peer_call c = connect_incoming();
+    const std::string gone = format("To: <sip:101@%s>;tag=gone", to_string(peer.phone));
+    const struct {
+        const char* method;
+        const char* event;
+        int outside, in_call, for_gone;
+    } cases[] = {
+        {"FOO", "", 501, 501, 501},
+        {"UPDATE", "", 501, 501, 501},
+        {"PRACK", "", 501, 501, 501},
+        {"PUBLISH", "presence", 501, 501, 501},
+        {"REGISTER", "", 405, 405, 405},
+        {"SUBSCRIBE", "presence", 489, 489, 481},
+        {"SUBSCRIBE", "message-summary", 489, 489, 481},
+        {"NOTIFY", "presence", 489, 489, 481},
+        {"NOTIFY", "", 489, 489, 481},
+        // Those that had their answers keep them.
+        {"NOTIFY", "refer", 200, 200, 200},
+        {"INFO", "", 481, 200, 481},
+        {"MESSAGE", "", 400, 400, 400},
+        {"OPTIONS", "", 200, 200, 200},
+    };
+    const std::map<int, std::string> phrases{{405, "Method Not Allowed"},
+                                             {481, "Call/Transaction Does Not Exist"},
+                                             {489, "Bad Event"},
+                                             {501, "Not Implemented"}};
+    for (const auto& [method, event, outside, in_call, for_gone] : cases) {
+        std::vector<std::string> headers;
+        if (*event != '\0')
+            headers.push_back(format("Event: %s", event));
+        std::vector<std::string> tagged = headers;
+        tagged.push_back(gone);
+        const peer_request requests[] = {peer.request(method, "101", {headers}),
+                                         c.request(method, {headers}),
+                                         peer.request(method, "101", {tagged})};
+        const int expected[] = {outside, in_call, for_gone};
+        for (std::size_t at = 0; at < std::size(requests); ++at) {
+            const std::string context = format("%s %s, case %d", method, event, at);
+            ASSERT_THAT(requests[at].statuses(), ElementsAre(expected[at])) << context;
+            const sip_text answer = requests[at].final_answer();
+            EXPECT_NE(answer.to_tag(), "") << context;
+            if (phrases.contains(expected[at])) {
+                EXPECT_EQ(answer.start_line(),
+                          format("SIP/2.0 %d %s", expected[at], phrases.at(expected[at])));
+            }
+            if (expected[at] == 405) {
+                EXPECT_EQ(answer.header("Allow"), served) << context;
+            }
+            if (expected[at] == 489) {
+                EXPECT_EQ(answer.header("Allow-Events"), "refer, message-summary") << context;
+            }
+        }
+    }
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(ui.messages(), IsEmpty());
+}
+
+TEST_F(Admission, ExtensionThatThePhoneLacksIsRefusedBeforeItRings)
+{
+    start();
+    const struct {
+        std::vector<std::string> requires_;
+        const char* unsupported;
+    } cases[] = {
+        {{"Require: 100rel"}, "100rel"},
+        {{"Require: timer"}, "timer"},
+        {{"Require: replaces,100rel"}, "100rel"},
+        {{"Require: precondition, 100rel", "Require: 100REL, timer"},
+         "precondition, 100rel, timer"},
+    };
+    for (const auto& [requires_, unsupported] : cases) {
+        const peer_call refused = peer.invite("101", {requires_});
+        EXPECT_THAT(refused.statuses(), ElementsAre(420)) << unsupported;
+        EXPECT_EQ(refused.final_answer().start_line(), "SIP/2.0 420 Bad Extension");
+        EXPECT_NE(refused.final_answer().to_tag(), "");
+        EXPECT_EQ(refused.final_answer().header("Unsupported"), unsupported);
+        EXPECT_EQ(peer.request("OPTIONS", "101", {requires_}).final_answer().header("Unsupported"),
+                  unsupported);
+    }
+    EXPECT_THAT(ui.messages(), IsEmpty());
+    EXPECT_EQ(line().state, line_state::idle);
+
+    // The one that it has, in any case; and a CANCEL, whatever it says, is never refused.
+    peer_call ringing = peer.invite("101", {{"Require: Replaces"}});
+    EXPECT_THAT(ringing.statuses(), ElementsAre(100, 180));
+    EXPECT_EQ(peer.request("OPTIONS", "101", {{"Require: replaces"}}).final_status(), 200);
+    EXPECT_EQ(ringing.cancel({{"Require: 100rel"}}).final_status(), 200);
+    EXPECT_EQ(ringing.final_status(), 487);
+}
+
+TEST_F(Admission, InACallARefusedRequestLeavesTheCallAsItIs)
+{
+    start();
+    peer_call current = connect_incoming();
+    const std::vector<std::string> odd{"Require: 100rel"};
+    const std::string hold = audio_sdp({ipv4_any, current.rtp().port});
+    EXPECT_THAT(current.request("INVITE", {odd, hold}).statuses(), ElementsAre(420));
+    EXPECT_THAT(current.request("BYE", {odd}).statuses(), ElementsAre(420));
+    EXPECT_THAT(current.request("UPDATE", {odd}).statuses(), ElementsAre(501));
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(current.rtp()));
+    EXPECT_THAT(ui.messages(), IsEmpty());
+
+    // A transferor asks for the extension that the phone has.
+    const peer_call replacing =
+        peer.invite("101", {{"Replaces: " + current.replaces(), "Require: replaces"}});
+    EXPECT_EQ(replacing.final_status(), 200);
+    EXPECT_TRUE(current.has("BYE"));
+}
+
+} // namespace
+} // namespace pvx::test
