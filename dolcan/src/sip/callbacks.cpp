@@ -43,12 +43,17 @@ bool send_msg(phone& ph, osip_message_t& message, const host_port& via_address)
     return true;
 }
 
+/// Where the library says that an answer goes; a port that it cannot be is none.
+host_port via_address_of(const char* host, int port)
+{
+    return {std::string(text_of(host)), std::in_range<std::uint16_t>(port)
+                                            ? static_cast<std::uint16_t>(port)
+                                            : std::uint16_t{0}};
+}
+
 int on_send(osip_transaction_t* transaction, osip_message_t* message, char* host, int port, int)
 {
-    const host_port via_address{std::string(text_of(host)), std::in_range<std::uint16_t>(port)
-                                                                ? static_cast<std::uint16_t>(port)
-                                                                : std::uint16_t{0}};
-    return send_msg(phone_of(*transaction), *message, via_address) ? 0 : -1;
+    return send_msg(phone_of(*transaction), *message, via_address_of(host, port)) ? 0 : -1;
 }
 
 void on_kill(int, osip_transaction_t* transaction)
@@ -123,6 +128,14 @@ void phone_set_callback(phone& ph)
         osip_set_kill_transaction_callback(stack, kind, on_kill);
     for (const message_callback& callback : message_callbacks)
         osip_set_message_callback(stack, callback.kind, callback.handler);
+}
+
+bool send_stateless_response(phone& ph, osip_message_t& response)
+{
+    text_ptr host;
+    int port = 0;
+    osip_response_get_destination(&response, out(host), &port);
+    return send_msg(ph, response, via_address_of(host.get(), port));
 }
 
 void kill_transaction(phone& ph, osip_transaction_t& transaction)

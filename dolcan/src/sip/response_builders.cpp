@@ -72,13 +72,20 @@ constexpr reason g_reason_map[] = {
     {606, "Not Acceptable"},
 };
 
+/// True also when the request lacks the header: its Via alone brings the answer to the sender.
+template <class T>
+bool copy_header(const T* from, T*& to, int (*clone)(const T*, T**))
+{
+    return !from || clone(from, &to) == 0;
+}
+
 message_ptr response_create(const osip_message_t& request, const phone& ph, int code)
 {
     message_ptr response = message_create();
-    if (osip_to_clone(request.to, &response->to) != 0 ||
-        osip_from_clone(request.from, &response->from) != 0 ||
-        osip_call_id_clone(request.call_id, &response->call_id) != 0 ||
-        osip_cseq_clone(request.cseq, &response->cseq) != 0) {
+    if (!copy_header(request.to, response->to, osip_to_clone) ||
+        !copy_header(request.from, response->from, osip_from_clone) ||
+        !copy_header(request.call_id, response->call_id, osip_call_id_clone) ||
+        !copy_header(request.cseq, response->cseq, osip_cseq_clone)) {
         log_info("sip msg init error!");
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "kernel/log.h"
 #include "model/app.h"
 #include "sip/invite_answers.h"
+#include "sip/malformed_filter.h"
 #include "sip/resend.h"
 #include "sip/spam_filter.h"
 #include "sip/traffic_cipher.h"
@@ -133,7 +134,8 @@ void transport_process(phone& ph, std::string_view datagram)
     }
 
     event_ptr event = message_parse_event(datagram);
-    if (!event || !message_is_complete(*event->sip))
+    if (!event || transport_malformed_filter(ph, datagram, *event->sip) ||
+        !message_is_complete(*event->sip))
         return;
     log_info("Receive a Message:\n%s", datagram);
 

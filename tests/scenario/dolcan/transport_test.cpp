@@ -1,6 +1,6 @@
 // What the SIP socket sends by itself, and what it keeps from the stack.
 #include "common/format.h"
-#include "tests/scenario/dolcan/support/scenario.h"
+#include "tests/scenario/dolcan/support/call_checks.h"
 #include "tests/support/scripted_udp.h"
 
 namespace pvx::test {
@@ -83,15 +83,78 @@ TEST_F(Filters, SpamIsDroppedOnlyWhenAskedForAndOnlyFromThatAgent)
     EXPECT_EQ(call.request("BYE", {{"User-Agent: RTC/1.3"}}).final_status(), 200);
 }
 
-TEST_F(Filters, MessageWithoutOneOfItsFiveHeadersIsDropped)
+TEST_F(Filters, MalformedRequestIsRefusedBeforeAnythingSeesItAndNeverRings)
+{
+    start();
+    const std::string offer = audio_sdp({peer_media_address, 4000});
+    const struct {
+        std::vector<std::string> headers;
+        int status;
+    } cases[] = {
+        {{"CSeq: 1 BYE"}, 400},
+        {{"CSeq: 1 invite"}, 400},
+        {{"CSeq: 4294967296 INVITE"}, 400},
+        {{"CSeq: -1 INVITE"}, 400},
+        {{"CSeq: 1x INVITE"}, 400},
+        {{format("Content-Length: %d", offer.size() + 1)}, 400},
+        {{"Content-Length: -1"}, 400},
+        {{format("l: %d", offer.size())}, 400}, // a second one
+        {{"From:"}, 400},
+        {{"To:"}, 400},
+        {{"Call-ID:"}, 400},
+        {{"CSeq:"}, 400},
+        {{"Via:"}, 0}, // nowhere to answer to
+    };
+    for (const auto& [headers, status] : cases) {
+        const std::string& name = headers.front();
+        const std::size_t before = peer.received().size();
+        const peer_call refused = peer.invite("101", {headers, offer});
+        if (status == 0) {
+            EXPECT_THAT(peer.received(), SizeIs(before)) << name;
+            continue;
+        }
+        ASSERT_THAT(peer.received(), SizeIs(before + 1)) << name;
+        const sip_text answer = peer.received().back();
+        EXPECT_EQ(answer.status(), status) << name;
+        EXPECT_TRUE(name == "To:" || !answer.to_tag().empty()) << name;
+
+        // A copy gets the same answer, and nothing of the first is kept.
+        EXPECT_EQ(transaction_count(), 0U) << name;
+        peer.send(refused.invite().text);
+        EXPECT_EQ(peer.received().back().text, answer.text) << name;
+    }
+
+    const std::string other_version = compose(
+        format("INVITE sip:101@%s SIP/3.0", to_string(peer.phone)),
+        {format("Via: SIP/2.0/UDP %s;branch=z9hG4bK3", peer.address()), "From: <sip:200@a>;tag=3",
+         "To: <sip:101@b>", "Call-ID: three", "CSeq: 1 INVITE", "Max-Forwards: 70"},
+        {{}, offer});
+    peer.send(other_version);
+    EXPECT_EQ(peer.received().back().start_line(), "SIP/2.0 505 Version Not Supported");
+
+    // These checks come before those of the method and the extensions, and an ACK gets no
+    // answer.
+    EXPECT_EQ(peer.request("FOO", "101", {{"CSeq: 1 INVITE"}}).final_status(), 400);
+    EXPECT_EQ(peer.request("OPTIONS", "101", {{"Require: foo", "CSeq: 1 INFO"}}).final_status(),
+              400);
+    EXPECT_THAT(peer.request("ACK", "101", {{"CSeq: 1 INVITE"}}).statuses(), IsEmpty());
+    EXPECT_THAT(ui.messages(), IsEmpty());
+    EXPECT_EQ(transaction_count(), 0U);
+
+    EXPECT_EQ(peer.request("OPTIONS", "101", {{"CSeq: 4294967295 OPTIONS"}}).final_status(), 200);
+    peer_call c = connect_incoming();
+    EXPECT_EQ(c.request("BYE", {{"CSeq: 9 INFO"}}).final_status(), 400);
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_EQ(c.bye().final_status(), 200);
+}
+
+TEST_F(Filters, AnswerWithoutOneOfItsFiveHeadersIsDropped)
 {
     start();
     const peer_call call = connect_incoming();
     const std::size_t received = peer.received().size();
-    for (const std::string name : {"Via", "From", "To", "Call-ID", "CSeq"}) {
-        for (const sip_text& whole : {call.invite(), call.final_answer()})
-            peer.send(replaced(whole, "\n" + name + ":", "\nSubject:").text);
-    }
+    for (const std::string name : {"Via", "From", "To", "Call-ID", "CSeq"})
+        peer.send(replaced(call.final_answer(), "\n" + name + ":", "\nSubject:").text);
     EXPECT_THAT(peer.received(), SizeIs(received));
     EXPECT_EQ(transaction_count(), 0U);
     EXPECT_THAT(ui.messages(), IsEmpty());
