@@ -176,14 +176,9 @@ std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view
 
 std::optional<std::uint16_t> sdp_open_port(const sdp_media_t& media)
 {
-    constexpr std::size_t most_digits = 5;
     const std::string_view text = text_of(media.m_port);
-    if (text.empty() || text.size() > most_digits || !std::ranges::all_of(text, is_digit))
-        return std::nullopt;
-    const int port = to_int(text);
-    if (port == 0 || port > UINT16_MAX)
-        return std::nullopt;
-    return static_cast<std::uint16_t>(port);
+    const auto port = std::ranges::all_of(text, is_digit) ? parse_port(text) : std::nullopt;
+    return port == 0 ? std::nullopt : port;
 }
 
 bool sdp_has_stream(const sdp_message_t& sdp, std::string_view type)
