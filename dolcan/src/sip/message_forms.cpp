@@ -135,9 +135,9 @@ void add_header(osip_message_t& message, std::string_view name, std::string_view
     osip_message_set_header(&message, std::string(name).c_str(), blank_controls(value).c_str());
 }
 
-void set_allow(osip_message_t& message, std::string_view methods)
+void set_allow(osip_message_t& message)
 {
-    add_header(message, "Allow", methods);
+    add_header(message, "Allow", allowed_methods);
 }
 
 void set_body(osip_message_t& message, std::string_view content_type, std::string_view body)

@@ -52,7 +52,7 @@ void set_param(osip_list_t& params, std::string_view name, std::string_view valu
 /// Adds a header of a kind that the library has no member for.
 void add_header(osip_message_t& message, std::string_view name, std::string_view value);
 
-void set_allow(osip_message_t& message, std::string_view methods = allowed_methods);
+void set_allow(osip_message_t& message);
 
 /// Sets the body, which may be binary, with its Content-Type and Content-Length.
 void set_body(osip_message_t& message, std::string_view content_type, std::string_view body);
