@@ -33,10 +33,8 @@ bool is_implemented(std::string_view option)
 std::string unsupported_options(const osip_message_t& request)
 {
     std::vector<std::string_view> lacking;
-    for (const auto& header : osip_items<osip_header_t>(request.headers)) {
-        if (!iequals(text_of(header.hname), "Require"))
-            continue;
-        for (const std::string_view option : words(text_of(header.hvalue), ", \t")) {
+    for (const std::string_view required : find_headers(request, "Require")) {
+        for (const std::string_view option : words(required, ", \t")) {
             if (!is_implemented(option) &&
                 std::ranges::none_of(lacking, [&](auto listed) { return iequals(listed, option); }))
                 lacking.push_back(option);
