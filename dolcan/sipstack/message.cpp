@@ -1,6 +1,7 @@
 #include "sipstack/message.h"
 
 #include "common/console.h"
+#include "sipstack/header_names.h"
 #include "sipstack/screening.h"
 #include "sipstack/stack_settings.h"
 
@@ -247,13 +248,20 @@ std::optional<std::string_view> find_param(const osip_list_t& params, std::strin
     return std::nullopt;
 }
 
+std::vector<std::string_view> find_headers(const osip_message_t& message, std::string_view name)
+{
+    std::vector<std::string_view> values;
+    for (const auto& header : osip_items<osip_header_t>(message.headers)) {
+        if (header_is_named(text_of(header.hname), name))
+            values.push_back(text_of(header.hvalue));
+    }
+    return values;
+}
+
 std::optional<std::string_view> find_header(const osip_message_t& message, std::string_view name)
 {
-    for (const auto& header : osip_items<osip_header_t>(message.headers)) {
-        if (iequals(text_of(header.hname), name))
-            return text_of(header.hvalue);
-    }
-    return std::nullopt;
+    const std::vector<std::string_view> values = find_headers(message, name);
+    return values.empty() ? std::nullopt : std::optional(values.front());
 }
 
 std::string_view tag_of(const osip_from_t* address)

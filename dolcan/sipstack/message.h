@@ -6,6 +6,7 @@
 #include "sipstack/handles.h"
 
 #include <optional>
+#include <vector>
 
 namespace pvx::dolcan {
 
@@ -44,7 +45,11 @@ bool message_is_complete(const osip_message_t& message);
 /// The value of a parameter, named in any case; the empty text for one without a value.
 std::optional<std::string_view> find_param(const osip_list_t& params, std::string_view name);
 
-/// The first header of a kind that the library has no member for, named in any case.
+/// The values of the headers of a kind that the library has no member for, in their order. The
+/// name is the long one, in any case; a header spelled in its compact form is found by it too.
+std::vector<std::string_view> find_headers(const osip_message_t& message, std::string_view name);
+
+/// The first of them.
 std::optional<std::string_view> find_header(const osip_message_t& message, std::string_view name);
 
 std::string_view tag_of(const osip_from_t* address);

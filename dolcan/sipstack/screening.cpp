@@ -1,6 +1,7 @@
 #include "sipstack/screening.h"
 
 #include "common/text.h"
+#include "sipstack/header_names.h"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ bool ends_with_content_type(std::string_view text)
 {
     text = trim(text);
     const std::string_view name = trim(text.substr(text.find_last_of("\r\n") + 1));
-    return iequals(name, "Content-Type") || iequals(name, "c");
+    return header_is_named(name, "Content-Type");
 }
 
 } // namespace

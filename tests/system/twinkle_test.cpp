@@ -1,6 +1,7 @@
 // A whole phone and twinkle, a softphone that many people use, calling each other through Kamailio.
-// twinkle accepts a transfer only when the REFER spells its header "Refer-To", and holds either
-// with a=sendonly or, in the older manner, with the null address.
+// twinkle accepts a transfer only when the REFER spells its header "Refer-To", holds either with
+// a=sendonly or, in the older manner, with the null address, and transfers with consultation only
+// to a far end whose Supported header names replaces.
 #include "tests/system/support/private_network.h"
 #include "tests/system/support/softphone_console.h"
 #include "tests/system/support/twinkle.h"
@@ -104,6 +105,30 @@ TEST_F(WholePhonesAndTwinkle, PhoneTransfersTwinkleBlind)
     target.hang_up();
     EXPECT_TRUE(peer.await_output("far end ended call."));
     EXPECT_TRUE(target.is_idle());
+}
+
+TEST_F(WholePhonesAndTwinkle, TwinkleTransfersThePhoneWithConsultation)
+{
+    peer.command("call 101");
+    ASSERT_TRUE(phone.rings());
+    phone.lift();
+    ASSERT_TRUE(peer.await_output("far end answered call"));
+
+    peer.command("transfer -c 102"); // holds the phone and consults the target
+    ASSERT_TRUE(target.rings());
+    target.lift();
+    ASSERT_TRUE(peer.await_output("far end answered call"));
+
+    // Only a target that supports Replaces is sent the phone with consultation.
+    peer.command("transfer -c");
+    EXPECT_TRUE(target.shows("CONNECT WITH:\n101")); // in place of twinkle, without ringing
+    EXPECT_TRUE(pvx::test::talk(phone, target));
+    EXPECT_TRUE(peer.await_output("far end ended call"));
+    phone.hang_up();
+    ASSERT_TRUE(target.shows("CALL END"));
+    target.hang_up();
+    EXPECT_TRUE(target.is_idle());
+    EXPECT_TRUE(phone.is_idle());
 }
 
 } // namespace

@@ -209,6 +209,7 @@ message_ptr build_invite_msg(phone& ph, line& ln, const osip_to_t& to, caller_id
     set_remote_party_id(*invite, ln, user, *account);
     set_contact_by_user(*invite, ph, user);
     set_allow(*invite);
+    set_supported(*invite);
     set_route_by_alias(*invite, *account);
     set_mac(*invite);
     return invite;

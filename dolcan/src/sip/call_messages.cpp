@@ -48,12 +48,17 @@ message_ptr reply_create(call& c, osip_transaction_t& transaction, int status)
     phone& ph = phone_of(c);
     message_ptr answer =
         reply_create(ph, transaction, status, c.dialog ? text_of(c.dialog->local_tag) : "");
-    if (!answer)
+    if (!answer) {
         log_info("build invite response error!");
-    else if (c.contact)
+        return nullptr;
+    }
+    if (c.contact)
         set_contact_by_user(*answer, ph, c.contact->s_digits);
     else
         set_contact(*answer, group_of(line_of(c)));
+    // A transferor reads in the answer that makes the dialog whether it may replace the call.
+    if (MSG_IS_STATUS_2XX(answer.get()))
+        set_supported(*answer);
     return answer;
 }
 

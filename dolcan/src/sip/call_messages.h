@@ -24,7 +24,8 @@ bool set_sdp_body(osip_message_t& message, call& c, const sdp_ptr& sdp);
 message_ptr reply_create(phone& ph, osip_transaction_t& transaction, int status,
                          std::string_view tag = {});
 
-/// The same within a call's dialog: with its tag and its Contact.
+/// The same within a call's dialog: with its tag and its Contact, and a 2xx with the extensions
+/// that the phone has.
 message_ptr reply_create(call& c, osip_transaction_t& transaction, int status);
 
 /// Sends an answer, unless it could not be built.

@@ -5,6 +5,7 @@
 #include "sip/callbacks.h"
 #include "sip/message_forms.h"
 #include "sip/response_builders.h"
+#include "sipstack/header_names.h"
 
 #include <charconv>
 
@@ -34,8 +35,7 @@ bool cseq_fits(const osip_message_t& request)
 
 bool is_content_length(std::string_view header_name)
 {
-    header_name = trim(header_name);
-    return iequals(header_name, "Content-Length") || iequals(header_name, "l");
+    return header_is_named(trim(header_name), "Content-Length");
 }
 
 /// Whether the datagram declares one length, and has at least that much body after the empty line

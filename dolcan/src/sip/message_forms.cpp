@@ -5,6 +5,7 @@
 #include "kernel/log.h"
 #include "model/phone.h"
 #include "model/settings.h"
+#include "sip/request_admission.h"
 
 #include <array>
 
@@ -137,7 +138,12 @@ void add_header(osip_message_t& message, std::string_view name, std::string_view
 
 void set_allow(osip_message_t& message)
 {
-    add_header(message, "Allow", allowed_methods);
+    add_header(message, "Allow", served_methods);
+}
+
+void set_supported(osip_message_t& message)
+{
+    add_header(message, "Supported", supported_extensions);
 }
 
 void set_body(osip_message_t& message, std::string_view content_type, std::string_view body)

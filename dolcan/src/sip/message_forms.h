@@ -13,10 +13,6 @@ struct alias;
 struct group;
 struct phone;
 
-/// The value of the Allow header.
-constexpr std::string_view allowed_methods =
-    "INVITE, ACK, BYE, CANCEL, OPTIONS, NOTIFY, REFER, REGISTER, MESSAGE, INFO, SUBSCRIBE";
-
 /// A random text for a tag or a Call-ID.
 std::string osip_call_id_new_random();
 
@@ -52,7 +48,11 @@ void set_param(osip_list_t& params, std::string_view name, std::string_view valu
 /// Adds a header of a kind that the library has no member for.
 void add_header(osip_message_t& message, std::string_view name, std::string_view value);
 
+/// The methods that the phone serves.
 void set_allow(osip_message_t& message);
+
+/// The extensions that it has, so that a transferor may send it an INVITE with Replaces.
+void set_supported(osip_message_t& message);
 
 /// Sets the body, which may be binary, with its Content-Type and Content-Length.
 void set_body(osip_message_t& message, std::string_view content_type, std::string_view body);

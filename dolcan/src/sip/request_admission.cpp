@@ -16,8 +16,6 @@ constexpr std::string_view sent_only_methods[] = {"REGISTER"};
 // Taken although the phone serves no package: RFC 6665 refuses the package, not the method.
 constexpr std::string_view subscribe_method = "SUBSCRIBE";
 
-constexpr std::string_view implemented_extensions[] = {"replaces"};
-
 bool is_served(std::string_view method)
 {
     return method == subscribe_method || std::ranges::count(words(served_methods, ", "), method);
@@ -25,7 +23,7 @@ bool is_served(std::string_view method)
 
 bool is_implemented(std::string_view option)
 {
-    return std::ranges::any_of(implemented_extensions,
+    return std::ranges::any_of(words(supported_extensions, ", "),
                                [&](std::string_view known) { return iequals(option, known); });
 }
 
@@ -33,10 +31,8 @@ bool is_implemented(std::string_view option)
 std::string unsupported_options(const osip_message_t& request)
 {
     std::vector<std::string_view> lacking;
-    for (const auto& header : osip_items<osip_header_t>(request.headers)) {
-        if (!iequals(text_of(header.hname), "Require"))
-            continue;
-        for (const std::string_view option : words(text_of(header.hvalue), ", \t")) {
+    for (const std::string_view required : find_headers(request, "Require")) {
+        for (const std::string_view option : words(required, ", \t")) {
             if (!is_implemented(option) &&
                 std::ranges::none_of(lacking, [&](auto listed) { return iequals(listed, option); }))
                 lacking.push_back(option);
@@ -87,7 +83,11 @@ void refuse_event_package(phone& ph, osip_transaction_t& transaction, osip_messa
         reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
         return;
     }
-    refuse(ph, transaction, SIP_BAD_EVENT, "Allow-Events", taken_event_packages);
+    // Allow-Events would name the packages that may be subscribed to here, and there are none.
+    if (text_of(request.sip_method) == subscribe_method)
+        reply(ph, transaction, SIP_BAD_EVENT);
+    else
+        refuse(ph, transaction, SIP_BAD_EVENT, "Allow-Events", taken_event_packages);
 }
 
 } // namespace pvx::dolcan

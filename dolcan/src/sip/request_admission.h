@@ -13,6 +13,9 @@ struct phone;
 constexpr std::string_view served_methods =
     "INVITE, ACK, BYE, CANCEL, OPTIONS, NOTIFY, REFER, MESSAGE, INFO";
 
+/// The extensions that the phone has, as a Supported header lists them.
+constexpr std::string_view supported_extensions = "replaces";
+
 /// The packages whose NOTIFY requests the phone takes. It is the notifier of none.
 constexpr std::string_view taken_event_packages = "refer, message-summary";
 
@@ -21,7 +24,7 @@ constexpr std::string_view taken_event_packages = "refer, message-summary";
 bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request);
 
 /// Answers a SUBSCRIBE, or a NOTIFY of a package that the phone does not take: 489, or 481 inside a
-/// dialog that it does not have.
+/// dialog that it does not have. Only the NOTIFY learns the packages that the phone takes.
 void refuse_event_package(phone& ph, osip_transaction_t& transaction, osip_message_t& request);
 
 } // namespace pvx::dolcan

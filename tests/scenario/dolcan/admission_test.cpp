@@ -7,8 +7,6 @@ namespace {
 
 using Admission = Scenario;
 
-constexpr const char* served = "INVITE, ACK, BYE, CANCEL, OPTIONS, NOTIFY, REFER, MESSAGE, INFO";
-
 TEST_F(Admission, EveryRequestIsAnsweredInACallOutsideOneAndForADialogThatIsGone)
 {
     start();
@@ -58,10 +56,15 @@ TEST_F(Admission, EveryRequestIsAnsweredInACallOutsideOneAndForADialogThatIsGone
                           format("SIP/2.0 %d %s", expected[at], phrases.at(expected[at])));
             }
             if (expected[at] == 405) {
-                EXPECT_EQ(answer.header("Allow"), served) << context;
+                EXPECT_EQ(answer.header("Allow"), served_methods) << context;
             }
             if (expected[at] == 489) {
-                EXPECT_EQ(answer.header("Allow-Events"), "refer, message-summary") << context;
+                // The phone takes NOTIFYs of these, and is the notifier of no package.
+                const std::vector<std::string> packages{"refer, message-summary"};
+                EXPECT_EQ(answer.headers("Allow-Events"), std::string_view(method) == "NOTIFY"
+                                                              ? packages
+                                                              : std::vector<std::string>())
+                    << context;
             }
         }
     }

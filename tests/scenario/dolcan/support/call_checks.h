@@ -9,6 +9,10 @@ namespace pvx::test {
 
 using dolcan::line_state;
 
+/// The methods that the phone serves, as every Allow header of its lists them.
+constexpr const char* served_methods =
+    "INVITE, ACK, BYE, CANCEL, OPTIONS, NOTIFY, REFER, MESSAGE, INFO";
+
 /// Where the gateway's open channels send the user's voice just now.
 inline std::vector<ipv4_endpoint> voice_goes_to(scripted_gateway& gateway)
 {
