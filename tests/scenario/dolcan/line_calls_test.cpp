@@ -120,6 +120,19 @@ TEST_F(LineCalls, FlashAnswersAWaitingCallAndThenSwapsWithoutDialTone)
     EXPECT_THAT(ui.messages(), Not(Contains("dl")));
 }
 
+TEST_F(LineCalls, KeysGoAsTheCallInProgressAsksAcrossASwap)
+{
+    start();
+    peer_call first = place_call("300");
+    first.respond(200, {{"Accept: application/sdp, application/dtmf-relay"}, first.sdp()});
+    peer.invite();
+    ui.clear();
+    ui.send("hf");
+    EXPECT_THAT(ui.take(), Contains("T_OB_DTMF 0"));
+    ui.send("hf");
+    EXPECT_THAT(ui.take(), Contains("T_OB_DTMF 1"));
+}
+
 TEST_F(LineCalls, FlashWithADigitTakesTheCallOfThatNumber)
 {
     store["SIP_CONTACT0_DIAL_DIGITS_2"] = "102";
