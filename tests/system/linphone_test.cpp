@@ -148,6 +148,28 @@ protected:
     whole_phone target{"102"};
 };
 
+TEST_F(WholePhonesAndLinphone, LinphoneWhoWaitsRingsThePhoneOnceItsCallHasEnded)
+{
+    phone.dial("102");
+    ASSERT_TRUE(target.rings());
+    target.lift();
+    ASSERT_TRUE(pvx::test::talk(phone, target));
+
+    peer.command("call sip:101@127.0.0.1");
+    ASSERT_TRUE(phone.shows("300 pending"));
+    phone.hang_up();
+    ASSERT_TRUE(phone.rings());
+    EXPECT_TRUE(phone.shows("300"));
+    phone.lift();
+    ASSERT_TRUE(peer.await_output("connected."));
+    EXPECT_TRUE(talk());
+    hang_up();
+
+    EXPECT_TRUE(target.plays_tone("busy"));
+    target.hang_up();
+    EXPECT_TRUE(target.is_idle());
+}
+
 TEST_F(WholePhonesAndLinphone, PhoneTransfersLinphoneBlind)
 {
     ASSERT_NO_FATAL_FAILURE(call_linphone());

@@ -132,10 +132,9 @@ void make_current(line& ln, call& pending)
 {
     stop_guard_timer(ln);
     forget_transfer_of(ln, pending);
-    pending.pending = pending_kind::none;
     if (pending.alias)
         ln.cur_alias = pending.alias;
-    ln.cur_call = line_take_call(pending);
+    line_set_current_call(ln, line_take_call(pending));
 }
 
 bool take_back(line& ln, call* pending)

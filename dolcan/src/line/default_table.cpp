@@ -231,6 +231,6 @@ constexpr state_entry<line> default_line_state_entry[] = {
 } // namespace
 
 constinit const state_handle<line> default_line_state_handle{default_line_state_entry,
-                                                             line_send_state};
+                                                             line_after_event};
 
 } // namespace pvx::dolcan

@@ -2,8 +2,10 @@
 #include "common/console.h"
 #include "line/actions.h"
 #include "line/handlers.h"
+#include "line/tables.h"
 #include "line/timers.h"
-#include "model/phone.h"
+#include "model/app.h"
+#include "sip/call_messages.h"
 #include "sip/call_requests.h"
 #include "sip/incoming_invite.h"
 
@@ -56,7 +58,37 @@ void report_rung_out(line& ln)
     report_idle(ln);
 }
 
+call* waiting_caller(const line& ln)
+{
+    return klist_search(ln.pending_calls, [](const call& c) {
+        return c.pending == pending_kind::waiting && call_awaits_our_answer(c);
+    });
+}
+
+/// Once the line has come to rest, free, the first caller still waiting rings it like a new one.
+timer_result line_waiting_call_timer(line& ln)
+{
+    call* waiting = waiting_caller(ln);
+    if (!waiting || ln.cur_call || ln.state != line_state::idle ||
+        !line_takes(ln, line_event::lne_call_in))
+        return timer_result::done;
+    const osip_message_t& invite = *waiting->inv_trans->orig_request;
+    std::unique_ptr<call> c = line_take_call(*waiting);
+    report_pending(ln);
+    phone_ring(ln, std::move(c), invite);
+    return timer_result::done;
+}
+
 } // namespace
+
+void line_after_event(line& ln)
+{
+    line_send_state(ln);
+    if (ln.state == line_state::idle && waiting_caller(ln)) {
+        ktimer_reset(timers_of(ln), line_waiting_call_timer, ln);
+        defer(ln, line_waiting_call_timer);
+    }
+}
 
 int on_idle_lne_call_in(line& ln)
 {

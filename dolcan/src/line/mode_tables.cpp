@@ -262,15 +262,15 @@ constexpr state_entry<line> mode5_line_state_entry[] = {
     {ct_waiting, mode5_ct_waiting_state_op_array},
 };
 
-constexpr state_handle<line> mode1_line_state_handle{mode1_line_state_entry, line_send_state,
+constexpr state_handle<line> mode1_line_state_handle{mode1_line_state_entry, line_after_event,
                                                      &default_line_state_handle};
-constexpr state_handle<line> mode2_line_state_handle{mode2_line_state_entry, line_send_state,
+constexpr state_handle<line> mode2_line_state_handle{mode2_line_state_entry, line_after_event,
                                                      &default_line_state_handle};
-constexpr state_handle<line> mode3_line_state_handle{mode3_line_state_entry, line_send_state,
+constexpr state_handle<line> mode3_line_state_handle{mode3_line_state_entry, line_after_event,
                                                      &default_line_state_handle};
-constexpr state_handle<line> mode4_line_state_handle{mode4_line_state_entry, line_send_state,
+constexpr state_handle<line> mode4_line_state_handle{mode4_line_state_entry, line_after_event,
                                                      &default_line_state_handle};
-constexpr state_handle<line> mode5_line_state_handle{mode5_line_state_entry, line_send_state,
+constexpr state_handle<line> mode5_line_state_handle{mode5_line_state_entry, line_after_event,
                                                      &default_line_state_handle};
 
 } // namespace

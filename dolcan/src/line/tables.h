@@ -9,6 +9,9 @@ namespace pvx::dolcan {
 
 extern const state_handle<line> default_line_state_handle;
 
+/// Runs after every event that a table has accepted.
+void line_after_event(line& ln);
+
 /// The tables of operating mode 1 to 5; the default ones for any other number.
 const state_handle<line>& line_state_handle_for(int mode);
 

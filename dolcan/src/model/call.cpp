@@ -26,21 +26,12 @@ const osip_from_t* remote_party(const call& c)
 
 } // namespace
 
-call::call(line& owner, call_role kind) : obj_header("call", &owner), id(next_call_id()), role(kind)
-{
-}
+call::call(line& owner) : obj_header("call", &owner), id(next_call_id()) {}
 
 call::~call()
 {
     call_set_account(*this, nullptr, nullptr);
-    if (role == call_role::of_line)
-        line_of(*this).rpid.reset();
-}
-
-std::unique_ptr<call> call_create(line& ln)
-{
-    line_ui_cmd(ln, "T_OB_DTMF 0");
-    return std::make_unique<call>(ln);
+    line_let_go(*this);
 }
 
 void call_set_account(call& c, alias* account, contact* number)

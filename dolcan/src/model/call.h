@@ -14,19 +14,17 @@ struct line;
 /// the call.
 enum class call_id : std::uint64_t {};
 
-/// A call of the line speaks for it. A stand-in only carries the messages that end a dialog which
-/// the line never took, such as that of another fork's answer, and leaves the line as it is.
-enum class call_role { of_line, stand_in };
-
 /// Why a call is among its line's pending calls.
 enum class pending_kind { none = 0, waiting = 1, held = 2, conference = 4 };
 
 struct call : obj_header, timer_owner {
-    explicit call(line& owner, call_role kind = call_role::of_line);
+    explicit call(line& owner);
     ~call();
 
     const call_id id;
-    const call_role role;
+    // Set when the call becomes the line's current one: only then may it speak for the line, and
+    // its end is the end of what the user chose for it. A held call keeps it for its return.
+    bool of_line = false;
     dolcan::alias* alias = nullptr;     // not owned; both are set by call_set_account
     dolcan::contact* contact = nullptr; // not owned
     pending_kind pending = pending_kind::none;
@@ -60,6 +58,7 @@ struct call : obj_header, timer_owner {
     bool t38 = false;
     int dtmf_pt = settings.gi_dtmf_pt;
     dtmf_method outband_dtmf_type = dtmf_method::none; // none: as the settings say
+    bool peer_keys_out_of_band = false; // its Accept asked for them, which the UI hears of
     std::uint32_t vos_key = 0;
 
     // Who the network says that the caller is.
@@ -67,9 +66,6 @@ struct call : obj_header, timer_owner {
     std::optional<std::string> pai_number;
     std::optional<std::string> pai_name;
 };
-
-/// A new call, of which the line's user interface is told.
-std::unique_ptr<call> call_create(line& ln);
 
 /// Says which account and number the call runs on, and counts it there.
 void call_set_account(call& c, alias* account, contact* number);

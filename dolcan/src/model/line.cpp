@@ -1,6 +1,7 @@
 #include "model/line.h"
 
 #include "model/app.h"
+#include "model/ui_messages.h"
 
 namespace pvx::dolcan {
 
@@ -22,13 +23,39 @@ bool line_is_idle(const line& ln)
     return ln.state == line_state::idle || ln.state == line_state::idle_in_held;
 }
 
-bool call_in_transfer(const call& c)
+call& line_set_current_call(line& ln, std::unique_ptr<call> c)
 {
-    for (const ct_session& session : line_of(c).ct_sessions) {
-        if (ct_session_search_call(session, [&](const call& other) { return &other == &c; }))
-            return true;
+    // A new call starts from keys in the voice; one that comes back only tells what differs.
+    if (!c->of_line || (ln.keys_out_of_band && !c->peer_keys_out_of_band)) {
+        line_ui_cmd(ln, "T_OB_DTMF 0");
+        ln.keys_out_of_band = false;
     }
-    return false;
+    c->pending = pending_kind::none;
+    c->of_line = true;
+    ln.cur_call = std::move(c);
+    if (ln.cur_call->peer_keys_out_of_band && !ln.keys_out_of_band)
+        call_send_keys_out_of_band(*ln.cur_call);
+    return *ln.cur_call;
+}
+
+void call_send_keys_out_of_band(call& c)
+{
+    c.peer_keys_out_of_band = true;
+    if (!is_current_call(c))
+        return;
+    line_of(c).keys_out_of_band = true;
+    line_ui_cmd(line_of(c), "T_OB_DTMF 1");
+}
+
+void line_let_go(call& c)
+{
+    if (std::exchange(c.of_line, false) && c.pending == pending_kind::none)
+        line_of(c).rpid.reset();
+}
+
+bool line_takes(line& ln, line_event event)
+{
+    return state_find_op(phone_of(ln).line_state_handle, ln.state, event) != nullptr;
 }
 
 call* line_find_call(const line& ln, call_id id)
@@ -59,8 +86,12 @@ std::unique_ptr<call> line_replace_call(call& old, std::unique_ptr<call> fresh)
 {
     line& ln = line_of(old);
     fresh->pending = old.pending;
-    if (is_current_call(old))
-        return std::exchange(ln.cur_call, std::move(fresh));
+    fresh->of_line = std::exchange(old.of_line, false);
+    if (is_current_call(old)) {
+        std::unique_ptr<call> replaced = std::move(ln.cur_call);
+        line_set_current_call(ln, std::move(fresh));
+        return replaced;
+    }
     const auto place = std::ranges::find(ln.pending_calls.items, &old, &std::unique_ptr<call>::get);
     return std::exchange(*place, std::move(fresh));
 }

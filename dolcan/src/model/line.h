@@ -35,7 +35,7 @@ struct line : obj_header, timer_owner {
     // What the user has asked for.
     std::string input;
     std::string dial_number;
-    std::optional<std::string> rpid; // Remote-Party-ID for the next call
+    std::optional<std::string> rpid; // Remote-Party-ID for the next call, until it ends
     transfer_kind transfer_flag = transfer_kind::none;
     call_id transfer_call{}; // the held call that the request is about
     bool flash_flag = false; // the user flashed a call on hold and is dialling
@@ -52,7 +52,8 @@ struct line : obj_header, timer_owner {
     osip_rfc3264 codec_ctx;
 
     // The calls come last, since they use the members above as they end.
-    alias* cur_alias = nullptr; // the account of the current call; not owned
+    alias* cur_alias = nullptr;    // the account of the current call; not owned
+    bool keys_out_of_band = false; // as the UI was told for the current call
     std::unique_ptr<call> cur_call;
     klist<call> pending_calls; // held and waiting calls
     klist<ct_session> ct_sessions;
@@ -89,9 +90,20 @@ call* line_search_call(const line& ln, Matches matches)
     return klist_search(ln.pending_calls, matches);
 }
 
-/// Whether a transfer session holds the call. The line's user interface hears nothing of such a
-/// call, whose line is idle or busy with another by now.
-bool call_in_transfer(const call& c);
+/// Makes the call the one that the line talks on: the only call that speaks for the line, whose
+/// way of sending keys the user interface follows. Every call becomes current through this.
+call& line_set_current_call(line& ln, std::unique_ptr<call> c);
+
+/// The call's peer wants its keys out of band; the user interface hears of it while the call is
+/// the line's current one, or once it becomes so.
+void call_send_keys_out_of_band(call& c);
+
+/// The line is done with the call, which ends or goes to a transfer. Once the current call is done
+/// with, so is the caller name that the user chose for it; a held call leaves that alone.
+void line_let_go(call& c);
+
+/// Whether the line's state has a row for the event.
+bool line_takes(line& ln, line_event event);
 
 /// Looks in the transfer sessions too; null once the call has ended.
 call* line_find_call(const line& ln, call_id id);
@@ -99,7 +111,8 @@ call* line_find_call(const line& ln, call_id id);
 /// Takes the call from whichever of the line's places holds it.
 std::unique_ptr<call> line_take_call(call& c);
 
-/// Puts a new call in the place, and the role, of a current or pending one, and hands that over.
+/// Puts a new call in the place of a current or pending one, and hands that over. The line goes on
+/// as before, so what the user chose for the old call passes to the new one.
 std::unique_ptr<call> line_replace_call(call& old, std::unique_ptr<call> fresh);
 
 } // namespace pvx::dolcan

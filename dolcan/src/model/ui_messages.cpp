@@ -63,6 +63,12 @@ void line_ui_vformat(line& ln, std::string_view pattern, std::span<const format_
     line_ui_cmd(ln, vformat(pattern, clean));
 }
 
+void call_ui_cmd(const call& c, std::string_view text)
+{
+    if (is_current_call(c))
+        line_ui_cmd(line_of(c), text);
+}
+
 void group_ui_cmd(group& g, std::string_view text)
 {
     for (line& ln : g.line_list)

@@ -20,6 +20,17 @@ void line_ui_format(line& ln, format_string<Args...> literal, const Args&... arg
     line_ui_vformat(ln, literal.pattern, std::array<format_arg, sizeof...(Args)>{args...});
 }
 
+/// Queues what a call has to tell its line, which only the line's current call may do: the line's
+/// user interface is busy with that call, or with none.
+void call_ui_cmd(const call& c, std::string_view text);
+
+template <class... Args>
+void call_ui_format(const call& c, format_string<Args...> literal, const Args&... args)
+{
+    if (is_current_call(c))
+        line_ui_format(line_of(c), literal, args...);
+}
+
 /// Queues the message on every line of the group.
 void group_ui_cmd(group& g, std::string_view text);
 

@@ -151,10 +151,10 @@ invite_result phone_invite(phone& ph, line& ln, std::string& number)
     if (!destination || ln.cur_call)
         return invite_result::failed;
 
-    ln.cur_call = call_create(ln);
-    ln.cur_call->anonymous = anonymous;
-    call_set_account(*ln.cur_call, &account, from);
-    if (call_place(ph, *ln.cur_call, *destination))
+    call& c = line_set_current_call(ln, std::make_unique<call>(ln));
+    c.anonymous = anonymous;
+    call_set_account(c, &account, from);
+    if (call_place(ph, c, *destination))
         return invite_result::placed;
     ln.cur_call.reset();
     return invite_result::failed;

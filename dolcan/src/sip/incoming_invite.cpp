@@ -132,7 +132,7 @@ refusal find_line_when_none_is_idle(arrival& in)
 
 std::unique_ptr<call> create_call(const arrival& in)
 {
-    std::unique_ptr<call> c = call_create(*in.ln);
+    auto c = std::make_unique<call>(*in.ln);
     get_vos_key(in.invite, *c);
     get_remote_party_id(in.invite, *c);
     get_p_asserted_identity(in.invite, *c);
@@ -265,16 +265,6 @@ void let_wait(const arrival& in, std::unique_ptr<call> fresh)
         line_raise(ln, line_event::lne_refresh);
 }
 
-void let_ring(const arrival& in, std::unique_ptr<call> fresh)
-{
-    line& ln = *in.ln;
-    ln.ring_type = get_ring_type(in.invite);
-    take_account(ln, *fresh);
-    ln.cur_call = std::move(fresh);
-    if (!line_raise(ln, line_event::lne_call_in))
-        phone_bye(in.ph, std::move(ln.cur_call));
-}
-
 refusal take_call(const arrival& in)
 {
     std::unique_ptr<call> c = create_call(in);
@@ -288,7 +278,7 @@ refusal take_call(const arrival& in)
     else if (in.must_wait)
         let_wait(in, std::move(c));
     else
-        let_ring(in, std::move(c));
+        phone_ring(*in.ln, std::move(c), in.invite);
     return std::nullopt;
 }
 
@@ -315,6 +305,15 @@ void ist_invite_received(phone& ph, osip_transaction_t& transaction, osip_messag
         reinvite_process(ph, *c, transaction, invite);
     else if (const refusal status = invite_process({ph, transaction, invite}))
         reply(ph, transaction, *status);
+}
+
+void phone_ring(line& ln, std::unique_ptr<call> c, const osip_message_t& invite)
+{
+    ln.ring_type = get_ring_type(invite);
+    take_account(ln, *c);
+    line_set_current_call(ln, std::move(c));
+    if (!line_raise(ln, line_event::lne_call_in))
+        phone_bye(phone_of(ln), std::move(ln.cur_call));
 }
 
 bool forward_process(phone& ph, osip_transaction_t& transaction, alias& account)

@@ -7,9 +7,15 @@
 namespace pvx::dolcan {
 
 struct alias;
+struct call;
+struct line;
 struct phone;
 
 void ist_invite_received(phone& ph, osip_transaction_t& transaction, osip_message_t& invite);
+
+/// The call that came in becomes the line's current one, and the line rings for it. A line that
+/// will not ring ends the call.
+void phone_ring(line& ln, std::unique_ptr<call> c, const osip_message_t& invite);
 
 /// Answers the transaction's INVITE with 302 to the account's forward number.
 bool forward_process(phone& ph, osip_transaction_t& transaction, alias& account);

@@ -56,7 +56,7 @@ bool follow_offer(phone& ph, call& c, sdp_ptr offer)
     }
     if (!phone_switch_to_t38(ph, c, t38_role::calling))
         return false;
-    line_ui_cmd(line_of(c), "T38");
+    call_ui_cmd(c, "T38");
     return true;
 }
 
@@ -83,15 +83,14 @@ std::optional<line_event> event_for(line_state state)
 
 /// A call that we hold becomes the current one, provided that the line has a state for that. While
 /// the user holds it on purpose, the far end cannot take it back.
-void tell_line(phone& ph, call& c, line_event event)
+void tell_line(call& c, line_event event)
 {
     line& ln = line_of(c);
     if (!is_current_call(c)) {
-        if (call_keeps_hold(c) || !state_find_op(ph.line_state_handle, ln.state, event))
+        if (call_keeps_hold(c) || !line_takes(ln, event))
             return;
         log_info("have pending call");
-        c.pending = pending_kind::none;
-        ln.cur_call = line_take_call(c);
+        line_set_current_call(ln, line_take_call(c));
     }
     const bool had_dial_tone = ln.state == line_state::dial;
     if (line_raise(ln, event) && had_dial_tone)
@@ -161,7 +160,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
         log_info("SDP has hold message");
         accept(ph, c, transaction);
         if (!in_transfer)
-            tell_line(ph, c, line_event::lne_held);
+            tell_line(c, line_event::lne_held);
         return;
     }
 
@@ -173,7 +172,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
         return;
     }
     if (const auto event = event_for(ln.state))
-        tell_line(ph, c, *event);
+        tell_line(c, *event);
     if (call* kept = line_find_call(ln, id))
         phone_restore_media(ph, *kept);
 }

@@ -50,29 +50,29 @@ std::optional<std::string_view> value_after(std::string_view text, char separato
     return start == std::string_view::npos ? std::nullopt : std::optional(value.substr(start));
 }
 
-bool pass_on_info_line(line& ln, std::string_view text)
+bool pass_on_info_line(const call& c, std::string_view text)
 {
     if (const auto key = value_after(text, '='); key && istarts_with(text, "signal"))
-        line_ui_format(ln, "DTMF %s", *key);
+        call_ui_format(c, "DTMF %s", *key);
     else if (const auto caller = value_after(text, ':');
              caller && istarts_with(text, "calling-number"))
-        line_ui_format(ln, "SCRI %s pending", *caller);
+        call_ui_format(c, "SCRI %s pending", *caller);
     else if (istarts_with(text, "stop CallWaitingTone"))
-        line_ui_cmd(ln, "SCRI");
+        call_ui_cmd(c, "SCRI");
     else
         return false;
     return true;
 }
 
 /// The first line that means something decides. Only the first may lack its line end.
-void parse_sip_body(std::string_view body, line& ln)
+void parse_sip_body(std::string_view body, const call& c)
 {
     std::vector<std::string_view> lines = split(body, '\r');
     if (lines.size() > 1)
         lines.pop_back();
     for (std::string_view text : lines) {
         text.remove_prefix(std::min(text.find_first_not_of("\n "), text.size()));
-        if (pass_on_info_line(ln, text))
+        if (pass_on_info_line(c, text))
             return;
     }
 }
@@ -198,15 +198,15 @@ void nist_info_received(phone& ph, osip_transaction_t& transaction, osip_message
 {
     const call* c = phone_search_call_by_dialog_uas(ph, request);
     reply(ph, transaction, c ? SIP_OK : SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
-    if (!c || call_in_transfer(*c))
+    if (!c)
         return;
     if (has_content_type(request, "audio/telephone-event")) {
         // The user only hears that a key was pressed; the event itself is not read.
         log_info("should generate DTMF!");
-        line_ui_format(line_of(*c), "DTMF %d", ph.next_info_tone);
+        call_ui_format(*c, "DTMF %d", ph.next_info_tone);
         ph.next_info_tone = (ph.next_info_tone + 1) % 10;
     } else if (const auto body = body_of(request)) {
-        parse_sip_body(*body, line_of(*c));
+        parse_sip_body(*body, *c);
     }
 }
 

@@ -200,7 +200,7 @@ void end_unwanted_dialog(phone& ph, osip_message_t& answer, osip_transaction_t* 
     line* ln = ours ? &line_of(*ours) : g ? klist_first(g->line_list) : nullptr;
     if (!ln)
         return;
-    call unwanted(*ln, call_role::stand_in);
+    call unwanted(*ln); // never the line's current call, so it leaves the line as it is
     call_set_account(unwanted, account,
                      ours      ? ours->contact
                      : account ? get_contact_from_msg(answer, *account)
@@ -235,9 +235,10 @@ void reinvite_failed(phone& ph, call& c, int status)
         return;
     }
 
-    line_of(c).fail_status = status;
-    if (is_current_call(c))
+    if (is_current_call(c)) {
+        line_of(c).fail_status = status;
         return call_end_with(c, line_event::reinvite_fail);
+    }
 
     // A call whose hold was refused can be taken back. One whose peer is gone cannot.
     if (status == SIP_REQUEST_TIME_OUT || status == SIP_CALL_TRANSACTION_DOES_NOT_EXIST) {

@@ -47,8 +47,7 @@ void get_remote_party_outband_dtmf_type(const osip_message_t& message, call& c)
     if (iequals(text_of(second->type), "application") &&
         iequals(text_of(second->subtype), "dtmf-relay"))
         c.outband_dtmf_type = dtmf_method::info_text;
-    if (!call_in_transfer(c))
-        line_ui_cmd(line_of(c), "T_OB_DTMF 1");
+    call_send_keys_out_of_band(c);
 }
 
 void get_vos_key(const osip_message_t& invite, call& c)

@@ -103,8 +103,8 @@ int on_ct_remote_ringing_remote_answer(ct_session& session)
 /// The call rings back. A line that is busy with something else gets it as a held call.
 void give_back(line& ln, std::unique_ptr<call> c)
 {
-    if (!ln.cur_call) {
-        ln.cur_call = std::move(c);
+    if (!ln.cur_call && line_takes(ln, line_event::lne_local_ring)) {
+        line_set_current_call(ln, std::move(c));
         if (line_raise(ln, line_event::lne_local_ring))
             return;
         c = std::move(ln.cur_call);
@@ -252,6 +252,10 @@ void ct_session_start(line& ln, std::unique_ptr<call> first, std::unique_ptr<cal
 {
     if (second) // the user has left it
         phone_disable_media(phone_of(ln), *second);
+    for (call* taken : {first.get(), second.get()}) {
+        if (taken)
+            line_let_go(*taken);
+    }
     ct_session& session = klist_push_back(ln.ct_sessions, std::make_unique<ct_session>(ln));
     session.first_call = std::move(first);
     session.second_call = std::move(second);
@@ -268,7 +272,7 @@ bool phone_transfer_invite(phone& ph, line& ln, std::string_view target)
     if (!destination)
         return false;
 
-    std::unique_ptr<call> second = call_create(ln);
+    auto second = std::make_unique<call>(ln);
     log_info("create call addr:%p", second.get());
     call_set_account(*second, first->alias, first->contact);
     if (!call_place(ph, *second, *destination))

@@ -195,6 +195,28 @@ TEST_F(CallTaking, CallerGivesUpAWaitingCallByCancelOrBye)
     }
 }
 
+/// Only the call in progress speaks for the line. Another caller, whether he waits, is refused or
+/// gives up, leaves its way of sending keys and the caller name that the user chose for it.
+TEST_F(CallTaking, OtherCallersLeaveTheCallInProgressAsItWas)
+{
+    start();
+    ui.send("RPID Sales");
+    peer_call placed = place_call();
+    const std::string keys_as_info = "Accept: application/sdp, application/dtmf-relay";
+    placed.respond(200, {{keys_as_info}, placed.sdp()});
+    EXPECT_THAT(ui.take(), Contains("T_OB_DTMF 1"));
+
+    peer_call waiting = peer.invite("101", {{keys_as_info}});
+    EXPECT_EQ(peer.invite("101", {{keys_as_info}}).final_status(), 486); // no room to wait
+    EXPECT_EQ(peer.invite("101", {{keys_as_info}, fax_sdp(5000)}).final_status(), 488);
+    waiting.cancel();
+    EXPECT_EQ(waiting.final_status(), 487);
+    EXPECT_THAT(ui.messages(), Each(Not(StartsWith("T_OB_DTMF"))));
+
+    ui.send(":hold");
+    EXPECT_THAT(placed.take("re-INVITE").header("Remote-Party-ID"), StartsWith(R"("Sales")"));
+}
+
 TEST_F(CallTaking, CancelThatComesAfterOurAnswerLeavesTheCallUp)
 {
     start();

@@ -120,6 +120,19 @@ TEST_F(LineCalls, FlashAnswersAWaitingCallAndThenSwapsWithoutDialTone)
     EXPECT_THAT(ui.messages(), Not(Contains("dl")));
 }
 
+TEST_F(LineCalls, KeysGoAsTheCallInProgressAsksAcrossASwap)
+{
+    start();
+    peer_call first = place_call("300");
+    first.respond(200, {{"Accept: application/sdp, application/dtmf-relay"}, first.sdp()});
+    peer.invite();
+    ui.clear();
+    ui.send("hf");
+    EXPECT_THAT(ui.take(), Contains("T_OB_DTMF 0"));
+    ui.send("hf");
+    EXPECT_THAT(ui.take(), Contains("T_OB_DTMF 1"));
+}
+
 TEST_F(LineCalls, FlashWithADigitTakesTheCallOfThatNumber)
 {
     store["SIP_CONTACT0_DIAL_DIGITS_2"] = "102";
@@ -164,6 +177,61 @@ TEST_F(LineCalls, WhileHoldingOnlyTheCallThatTheFarEndHasEndedIsEnded)
     EXPECT_THAT(ui.messages(), ElementsAre("bz", "display CALL END", StartsWith("CDR O 400 ")));
     ui.send("hf");
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(held.rtp()));
+}
+
+/// However the line comes free, a caller who has been waiting rings it like a new one, in each
+/// operating mode that lets a caller wait.
+class WaitingCall : public Scenario, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WaitingCall, RingsOnceTheLineIsFreeAndIsAnsweredByLiftingTheHandset)
+{
+    start({"--mode", GetParam(), "--auto-idle=3000"});
+    const struct {
+        const char* way;
+        std::function<void(peer_call&)> free_line;
+    } ways[] = {
+        {"user hangs up", [&](peer_call&) { ui.hang_up(); }},
+        {"far end, then the user",
+         [&](peer_call& first) {
+             first.bye();
+             ui.hang_up();
+         }},
+        {"far end, then the time",
+         [&](peer_call& first) {
+             first.bye();
+             clock.advance(3s);
+         }},
+    };
+    for (const auto& [way, free_line] : ways) {
+        SCOPED_TRACE(way);
+        peer_call first = connect_outgoing("300");
+        const peer_call waiting = peer.invite();
+        EXPECT_THAT(ui.take(), Contains("SCRI 200 pending"));
+
+        free_line(first);
+        EXPECT_THAT(ui.take(), IsSupersetOf({"SCRI", "ci(200,Bob)", "rg1"}));
+        EXPECT_EQ(line().state, ringing);
+        ui.lift();
+        EXPECT_EQ(waiting.final_status(), 200);
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(waiting.rtp()));
+        ui.hang_up();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModeWithCallWaiting, WaitingCall,
+                         testing::Values("0", "1", "2", "3", "4"));
+
+TEST_F(LineCalls, WaitingCallThatRingsOnceTheLineIsFreeIsRefusedInTime)
+{
+    start();
+    connect_outgoing("300");
+    const peer_call waiting = peer.invite();
+    ui.hang_up();
+    clock.advance(179s);
+    EXPECT_EQ(waiting.final_status(), 0);
+    clock.advance(1s);
+    EXPECT_EQ(waiting.final_status(), 408);
+    EXPECT_THAT(ui.messages(), Contains(R"(CDR I 200 "Bob" 0 0)"));
 }
 
 TEST_F(LineCalls, WaitingCallerWhoGivesUpDoesNotEndTheHeldCall)

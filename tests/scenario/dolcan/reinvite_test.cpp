@@ -360,6 +360,21 @@ TEST_F(Reinvite, OfferThatThePhoneCannotTakeIsNotAcceptableHereAndTheCallGoesOn)
     c.bye();
 }
 
+TEST_F(Reinvite, FaxOnACallThatATransferHasTakenLeavesTheLineAlone)
+{
+    start({"--syscfg", "--t38"});
+    peer_call first = connect_incoming();
+    ui.send(":transfer");
+    ui.dial("300");
+    ui.hang_up();
+    peer.respond(first.take("REFER"), 202);
+    ui.clear();
+    EXPECT_EQ(first.reinvite(fax_sdp(5000)).final_status(), 200);
+    EXPECT_THAT(ui.messages(), IsEmpty());
+    first.notify(200);
+    EXPECT_TRUE(first.has("BYE"));
+}
+
 TEST_F(Reinvite, PhoneThatGetsNoChannelForFaxFailsTheOfferWith500)
 {
     start({"--syscfg", "--t38"});
