@@ -80,10 +80,14 @@ bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_mes
     return false;
 }
 
+bool names_gone_dialog(const phone& ph, osip_message_t& request)
+{
+    return !tag_of(request.to).empty() && !phone_search_call_by_dialog_uas(ph, request);
+}
+
 void refuse_event_package(phone& ph, osip_transaction_t& transaction, osip_message_t& request)
 {
-    // A To tag names a dialog; one that is none of the calls' has gone (RFC 3261 12.2.2).
-    if (!tag_of(request.to).empty() && !phone_search_call_by_dialog_uas(ph, request)) {
+    if (names_gone_dialog(ph, request)) {
         reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
         return;
     }

@@ -20,6 +20,10 @@ constexpr std::string_view taken_event_packages = "refer, message-summary";
 /// 405 for one that it only sends, and 420 when it requires an extension that the phone lacks.
 bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request);
 
+/// Whether the request's To tag names a dialog that the phone does not have, or no longer has.
+/// Such a request is answered 481 (RFC 3261 12.2.2).
+bool names_gone_dialog(const phone& ph, osip_message_t& request);
+
 /// Answers a SUBSCRIBE, or a NOTIFY of a package that the phone does not take: 489, or 481 inside a
 /// dialog that it does not have.
 void refuse_event_package(phone& ph, osip_transaction_t& transaction, osip_message_t& request);

@@ -28,10 +28,13 @@ TEST_F(Admission, EveryRequestIsAnsweredInACallOutsideOneAndForADialogThatIsGone
         {"SUBSCRIBE", "message-summary", 489, 489, 481},
         {"NOTIFY", "presence", 489, 489, 481},
         {"NOTIFY", "", 489, 489, 481},
+        // A transfer, an INVITE or a dialog that the phone does not have.
+        {"NOTIFY", "refer", 481, 481, 481},
+        {"CANCEL", "", 481, 481, 481},
+        {"MESSAGE", "", 400, 400, 481},
+        {"REFER", "", 400, 400, 481},
         // Those that had their answers keep them.
-        {"NOTIFY", "refer", 200, 200, 200},
         {"INFO", "", 481, 200, 481},
-        {"MESSAGE", "", 400, 400, 400},
         {"OPTIONS", "", 200, 200, 200},
     };
     const std::map<int, std::string> phrases{{405, "Method Not Allowed"},
