@@ -18,6 +18,10 @@ constexpr std::string_view subscribe_method = "SUBSCRIBE";
 
 constexpr std::string_view implemented_extensions[] = {"replaces"};
 
+// An INVITE's body is its offer. A multipart one is taken as it always was, for its first part.
+constexpr std::string_view offer_type = "application/sdp";
+constexpr std::string_view unencoded = "identity";
+
 bool is_served(std::string_view method)
 {
     return method == subscribe_method || std::ranges::count(words(served_methods, ", "), method);
@@ -57,6 +61,38 @@ void refuse(phone& ph, osip_transaction_t& transaction, int status, std::string_
     reply_send(ph, transaction, std::move(answer));
 }
 
+bool is_encoded(const osip_message_t& request)
+{
+    for (const auto& coding : osip_items<osip_content_encoding_t>(request.content_encodings)) {
+        if (!iequals(text_of(coding.value), unencoded))
+            return true;
+    }
+    return false;
+}
+
+/// An offer that cannot be read must not ring as a call without one.
+bool body_is_readable(phone& ph, osip_transaction_t& transaction, const osip_message_t& request)
+{
+    if (text_of(request.sip_method) != "INVITE" || !body_of(request))
+        return true;
+    const osip_content_type_t* type = request.content_type;
+    const bool known_type =
+        !type || has_content_type(request, offer_type) || iequals(text_of(type->type), "multipart");
+    const bool encoded = is_encoded(request);
+    if (known_type && !encoded)
+        return true;
+    log_info("unsupported body: %s/%s", type ? text_of(type->type) : "",
+             type ? text_of(type->subtype) : "");
+    message_ptr answer = reply_create(ph, transaction, SIP_UNSUPPORTED_MEDIA_TYPE);
+    if (answer) {
+        add_header(*answer, "Accept", offer_type);
+        if (encoded)
+            add_header(*answer, "Accept-Encoding", unencoded);
+    }
+    reply_send(ph, transaction, std::move(answer));
+    return false;
+}
+
 } // namespace
 
 bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request)
@@ -73,11 +109,12 @@ bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_mes
     if (method == "CANCEL") // one that could be refused would leave its INVITE ringing
         return true;
     const std::string lacking = unsupported_options(request);
-    if (lacking.empty())
-        return true;
-    log_info("unsupported extension: %s", lacking);
-    refuse(ph, transaction, SIP_BAD_EXTENSION, "Unsupported", lacking);
-    return false;
+    if (!lacking.empty()) {
+        log_info("unsupported extension: %s", lacking);
+        refuse(ph, transaction, SIP_BAD_EXTENSION, "Unsupported", lacking);
+        return false;
+    }
+    return body_is_readable(ph, transaction, request);
 }
 
 bool names_gone_dialog(const phone& ph, osip_message_t& request)
