@@ -199,6 +199,9 @@ TEST_F(CallTaking, CancelThatComesAfterOurAnswerLeavesTheCallUp)
 {
     start();
     peer_call answered = connect_incoming();
+    const sip_extras other_branch{
+        {format("Via: SIP/2.0/UDP %s;branch=z9hG4bKother", peer.address())}};
+    EXPECT_EQ(answered.cancel(other_branch).final_status(), 481);
     EXPECT_EQ(answered.cancel().final_status(), 200);
     EXPECT_THAT(answered.statuses(), Not(Contains(487)));
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(answered.rtp()));
