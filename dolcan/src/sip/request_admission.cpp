@@ -18,7 +18,8 @@ constexpr std::string_view subscribe_method = "SUBSCRIBE";
 
 constexpr std::string_view implemented_extensions[] = {"replaces"};
 
-// An INVITE's body is its offer. A multipart one is taken as it always was, for its first part.
+// An INVITE's body is its offer. A multipart one is taken as it always was, for its first part,
+// and so is one that does not say its type.
 constexpr std::string_view offer_type = "application/sdp";
 constexpr std::string_view unencoded = "identity";
 
@@ -81,8 +82,10 @@ bool body_is_readable(phone& ph, osip_transaction_t& transaction, const osip_mes
     const bool encoded = is_encoded(request);
     if (known_type && !encoded)
         return true;
-    log_info("unsupported body: %s/%s", type ? text_of(type->type) : "",
-             type ? text_of(type->subtype) : "");
+    if (!known_type)
+        log_info("unsupported body type: %s/%s", text_of(type->type), text_of(type->subtype));
+    if (encoded)
+        log_info("unsupported content encoding");
     message_ptr answer = reply_create(ph, transaction, SIP_UNSUPPORTED_MEDIA_TYPE);
     if (answer) {
         add_header(*answer, "Accept", offer_type);
