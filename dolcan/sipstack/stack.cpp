@@ -173,6 +173,30 @@ bool add_outgoing(sip_stack& stack, osip_transaction_t& transaction, message_ptr
     return true;
 }
 
+bool same_sent_by(const osip_via_t& a, const osip_via_t& b)
+{
+    return iequals(text_of(a.host), text_of(b.host)) && text_of(a.port) == text_of(b.port);
+}
+
+/// RFC 3261 17.2.3 with the method left out, as 9.2 asks.
+bool names_transaction(const osip_message_t& cancel, const osip_transaction_t& transaction)
+{
+    const osip_via_t* via = osip_items<osip_via_t>(cancel.vias).first();
+    const osip_message_t* invite = transaction.orig_request;
+    if (!via || !transaction.topvia || !invite || !same_sent_by(*via, *transaction.topvia))
+        return false;
+    const std::string_view branch = branch_of(cancel);
+    if (find_param(transaction.topvia->via_params, "branch").value_or("") != branch)
+        return false;
+    if (branch.starts_with("z9hG4bK"))
+        return true;
+    // Before RFC 3261 a branch was no name, and the request itself tells its transaction.
+    return call_id_of(*invite) == call_id_of(cancel) &&
+           tag_of(invite->from) == tag_of(cancel.from) && tag_of(invite->to) == tag_of(cancel.to) &&
+           cseq_number_of(*invite) == cseq_number_of(cancel) && invite->req_uri && cancel.req_uri &&
+           uri_to_string(*invite->req_uri) == uri_to_string(*cancel.req_uri);
+}
+
 void find_next_timer(sip_stack& stack)
 {
     timeval wait{};
@@ -252,6 +276,15 @@ osip_transaction_t* sip_stack_accept_request(sip_stack& stack, event_ptr event)
         add_event(stack, *transaction, std::move(event));
     }
     return transaction;
+}
+
+osip_transaction_t* sip_stack_find_cancelled(const sip_stack& stack, const osip_message_t& cancel)
+{
+    for (auto& transaction : osip_items<osip_transaction_t>(stack.osip->osip_ist_transactions)) {
+        if (transaction.state != IST_TERMINATED && names_transaction(cancel, transaction))
+            return &transaction;
+    }
+    return nullptr;
 }
 
 void sip_stack_release(sip_stack& stack, osip_transaction_t& transaction)

@@ -50,6 +50,10 @@ event_ptr sip_stack_deliver(sip_stack& stack, event_ptr event);
 /// Starts a server transaction for a received request; null for an ACK or an answer.
 osip_transaction_t* sip_stack_accept_request(sip_stack& stack, event_ptr event);
 
+/// The INVITE server transaction that a CANCEL names; null once the library has ended it, as it
+/// does at a 2xx.
+osip_transaction_t* sip_stack_find_cancelled(const sip_stack& stack, const osip_message_t& cancel);
+
 /// Frees a transaction in any state. Never call this from one of the library's callbacks.
 void sip_stack_release(sip_stack& stack, osip_transaction_t& transaction);
 

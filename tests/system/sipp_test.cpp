@@ -111,7 +111,8 @@ struct SippRefusals : testing::TestWithParam<std::string> {
 
 TEST_P(SippRefusals, InvitesThatThePhoneCannotTakeAreRefusedBeforeItRings)
 {
-    // 420 for the extensions that it requires, then 488 for G.729 alone.
+    // 420 for the extensions that it requires, 488 for G.729 alone, 415 for an offer of another
+    // type.
     process caller = sipp("refused_invites.xml", 5070, 6000);
     EXPECT_EQ(caller.wait(), 0);
 

@@ -38,6 +38,7 @@ struct rerecv_msg : kept_message {
     explicit rerecv_msg(obj_header& owner) : kept_message("rerecv_msg", &owner) {}
 
     bool is_ack = false;
+    std::string branch; // of an INVITE's top Via, which a CANCEL of that INVITE repeats
 };
 
 } // namespace pvx::dolcan

@@ -40,9 +40,9 @@ struct arrival {
 refusal find_group(arrival& in)
 {
     const std::string_view user = request_user(in.invite);
-    if (!tag_of(in.invite.to).empty()) {
+    if (!tag_of(in.invite.to).empty()) { // and no call has the dialog that it names
         log_info("bad invite message!");
-        return SIP_BAD_REQUEST;
+        return SIP_CALL_TRANSACTION_DOES_NOT_EXIST;
     }
     if (user.empty()) {
         log_info("user name not found!");
@@ -78,9 +78,16 @@ refusal find_idle_line(arrival& in)
 refusal find_replaced_call(arrival& in)
 {
     const auto replaces = find_header(in.invite, "Replaces");
-    call* named = replaces ? group_search_call_by_replaces(*in.grp, *replaces) : nullptr;
-    if (!named)
+    if (!replaces)
         return std::nullopt;
+    call* named = group_search_call_by_replaces(*in.grp, *replaces);
+    if (!named) {
+        // Whoever sent it meant to take over a call, not to start one (RFC 3891 3).
+        const std::vector<call*> calls = phone_calls(in.ph);
+        const bool known = std::ranges::any_of(
+            calls, [&](const call* c) { return call_matches_replaces(*c, *replaces); });
+        return known ? refusal() : SIP_CALL_TRANSACTION_DOES_NOT_EXIST;
+    }
     log_info("call exist!");
     if (!is_current_call(*named))
         return SIP_BUSY_HERE;

@@ -94,13 +94,10 @@ int fragment_status(std::string_view fragment)
     return istarts_with(status_line.before, "SIP/") ? to_int(status_line.after) : 0;
 }
 
-void process_notify_for_refer(phone& ph, osip_message_t& notify)
+void process_notify_for_refer(ct_session& session, osip_message_t& notify)
 {
-    ct_session* session = phone_search_ct_session_by_dialog_uas(ph, notify);
-    if (!session)
-        return log_info("no transfer session found!");
-    if (session->transferee || !session->first_call ||
-        !call_matches_request(*session->first_call, notify))
+    if (session.transferee || !session.first_call ||
+        !call_matches_request(*session.first_call, notify))
         return;
     log_info("NOTIFY method match dialog!");
 
@@ -110,10 +107,10 @@ void process_notify_for_refer(phone& ph, osip_message_t& notify)
     const int status = fragment_status(*body);
     if (status >= SIP_MULTIPLE_CHOICES) {
         log_info("status code is 4xx! transfer failed!");
-        ct_session_raise(*session, ct_event::notify_failed);
+        ct_session_raise(session, ct_event::notify_failed);
     } else if (status >= SIP_OK) {
         log_info("status code is 200! transfer success!");
-        ct_session_raise(*session, ct_event::notify_success);
+        ct_session_raise(session, ct_event::notify_success);
     }
 }
 
@@ -124,15 +121,23 @@ void nist_notify_received(phone& ph, osip_transaction_t& transaction, osip_messa
     const notify_kind kind = get_header_byname(request, "event");
     if (kind == notify_kind::other)
         return refuse_event_package(ph, transaction, request);
+    ct_session* session =
+        kind == notify_kind::refer ? phone_search_ct_session_by_dialog_uas(ph, request) : nullptr;
+    if (kind == notify_kind::refer && !session) {
+        // A transfer that is over, or never was, has nobody left to hear of it (RFC 6665 4.1.3).
+        log_info("no transfer session found!");
+        reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
+        return;
+    }
     message_ptr answer = reply_create(ph, transaction, SIP_OK);
     if (answer && kind == notify_kind::message_summary)
         add_header(*answer, "Date", sip_date(time_of_day()));
     reply_send(ph, transaction, std::move(answer));
 
-    if (kind == notify_kind::message_summary)
-        process_notify_for_message_summary(ph, request);
+    if (session)
+        process_notify_for_refer(*session, request);
     else
-        process_notify_for_refer(ph, request);
+        process_notify_for_message_summary(ph, request);
 }
 
 } // namespace pvx::dolcan

@@ -8,6 +8,8 @@
 #include "sip/call_requests.h"
 #include "sip/message_forms.h"
 #include "sip/numbers.h"
+#include "sip/request_admission.h"
+#include "sip/resend.h"
 #include "sip/transfer.h"
 
 namespace pvx::dolcan {
@@ -169,14 +171,19 @@ int options_status(const osip_message_t& request, const alias* account)
 
 void nist_cancel_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request)
 {
-    call* c = phone_search_call_by_dialog_uas(ph, request);
-    if (!c) {
+    // Only the INVITE's own transaction can be cancelled, and sharing its dialog is not enough.
+    osip_transaction_t* invite = sip_stack_find_cancelled(ph.stack, request);
+    if (!invite && !rerecv_accepted_invite(ph, request)) {
         reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
         return;
     }
-    reply_send(ph, transaction,
-               reply_create(ph, transaction, SIP_OK, text_of(c->dialog->local_tag)));
-    if (call_awaits_our_answer(*c))
+    call* c = phone_search_call_by_dialog_uas(ph, request);
+    const osip_message_t* answered = invite ? invite->last_response : nullptr;
+    const std::string_view tag = c          ? text_of(c->dialog->local_tag)
+                                 : answered ? tag_of(answered->to)
+                                            : "";
+    reply_send(ph, transaction, reply_create(ph, transaction, SIP_OK, tag));
+    if (c && invite && c->inv_trans == invite && call_awaits_our_answer(*c))
         caller_gives_up(ph, *c);
 }
 
@@ -227,7 +234,9 @@ void nist_unknown_request_received(phone& ph, osip_transaction_t& transaction,
                                    osip_message_t& request)
 {
     const std::string_view method = text_of(request.sip_method);
-    if (method == "REFER")
+    if ((method == "REFER" || method == "MESSAGE") && names_gone_dialog(ph, request))
+        reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
+    else if (method == "REFER")
         reply(ph, transaction, refer_process(ph, request) ? SIP_ACCEPTED : SIP_BAD_REQUEST);
     else if (method == "MESSAGE")
         reply(ph, transaction, message_process(ph, request) ? SIP_OK : SIP_BAD_REQUEST);

@@ -16,6 +16,11 @@ constexpr std::string_view sent_only_methods[] = {"REGISTER"};
 // Taken although the phone serves no package: RFC 6665 refuses the package, not the method.
 constexpr std::string_view subscribe_method = "SUBSCRIBE";
 
+// An INVITE's body is its offer. A multipart one is taken as it always was, for its first part,
+// and so is one that does not say its type.
+constexpr std::string_view offer_type = "application/sdp";
+constexpr std::string_view unencoded = "identity";
+
 bool is_served(std::string_view method)
 {
     return method == subscribe_method || std::ranges::count(words(served_methods, ", "), method);
@@ -53,6 +58,40 @@ void refuse(phone& ph, osip_transaction_t& transaction, int status, std::string_
     reply_send(ph, transaction, std::move(answer));
 }
 
+bool is_encoded(const osip_message_t& request)
+{
+    for (const auto& coding : osip_items<osip_content_encoding_t>(request.content_encodings)) {
+        if (!iequals(text_of(coding.value), unencoded))
+            return true;
+    }
+    return false;
+}
+
+/// An offer that cannot be read must not ring as a call without one.
+bool body_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request)
+{
+    if (text_of(request.sip_method) != "INVITE" || !body_of(request))
+        return true;
+    const osip_content_type_t* type = request.content_type;
+    const bool known_type =
+        !type || has_content_type(request, offer_type) || iequals(text_of(type->type), "multipart");
+    const bool encoded = is_encoded(request);
+    if (known_type && !encoded)
+        return true;
+    if (!known_type)
+        log_info("unsupported body type: %s/%s", text_of(type->type), text_of(type->subtype));
+    if (encoded)
+        log_info("unsupported content encoding");
+    message_ptr answer = reply_create(ph, transaction, SIP_UNSUPPORTED_MEDIA_TYPE);
+    if (answer) {
+        add_header(*answer, "Accept", offer_type);
+        if (encoded)
+            add_header(*answer, "Accept-Encoding", unencoded);
+    }
+    reply_send(ph, transaction, std::move(answer));
+    return false;
+}
+
 } // namespace
 
 bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request)
@@ -69,17 +108,22 @@ bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_mes
     if (method == "CANCEL") // one that could be refused would leave its INVITE ringing
         return true;
     const std::string lacking = unsupported_options(request);
-    if (lacking.empty())
-        return true;
-    log_info("unsupported extension: %s", lacking);
-    refuse(ph, transaction, SIP_BAD_EXTENSION, "Unsupported", lacking);
-    return false;
+    if (!lacking.empty()) {
+        log_info("unsupported extension: %s", lacking);
+        refuse(ph, transaction, SIP_BAD_EXTENSION, "Unsupported", lacking);
+        return false;
+    }
+    return body_admitted(ph, transaction, request);
+}
+
+bool names_gone_dialog(const phone& ph, osip_message_t& request)
+{
+    return !tag_of(request.to).empty() && !phone_search_call_by_dialog_uas(ph, request);
 }
 
 void refuse_event_package(phone& ph, osip_transaction_t& transaction, osip_message_t& request)
 {
-    // A To tag names a dialog; one that is none of the calls' has gone (RFC 3261 12.2.2).
-    if (!tag_of(request.to).empty() && !phone_search_call_by_dialog_uas(ph, request)) {
+    if (names_gone_dialog(ph, request)) {
         reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
         return;
     }

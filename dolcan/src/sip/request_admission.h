@@ -1,6 +1,6 @@
-// What the phone serves of SIP: its methods, the one extension that it has, and the event packages
-// that it takes. A request for anything else is refused on its transaction before a handler sees it
-// (RFC 3261 8.2.1 and 8.2.2.3, RFC 6665).
+// What the phone serves of SIP: its methods, the one extension that it has, the bodies that it
+// reads and the event packages that it takes. A request for anything else is refused on its
+// transaction before a handler sees it (RFC 3261 8.2.1, 8.2.2.3 and 8.2.3, RFC 6665).
 #pragma once
 
 #include "sipstack/handles.h"
@@ -20,8 +20,13 @@ constexpr std::string_view supported_extensions = "replaces";
 constexpr std::string_view taken_event_packages = "refer, message-summary";
 
 /// False when the request has been refused: with 501 for a method that the phone does not know,
-/// 405 for one that it only sends, and 420 when it requires an extension that the phone lacks.
+/// 405 for one that it only sends, 420 when it requires an extension that the phone lacks, and 415
+/// for an INVITE whose body it cannot read.
 bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request);
+
+/// Whether the request's To tag names a dialog that the phone does not have, or no longer has.
+/// Such a request is answered 481 (RFC 3261 12.2.2).
+bool names_gone_dialog(const phone& ph, osip_message_t& request);
 
 /// Answers a SUBSCRIBE, or a NOTIFY of a package that the phone does not take: 489, or 481 inside a
 /// dialog that it does not have. Only the NOTIFY learns the packages that the phone takes.

@@ -88,6 +88,7 @@ rerecv_msg* keep_for_copies(phone& ph, osip_message_t& message, const host_port&
         return nullptr;
     rerecv_msg& record = keep(ph, ph.rerecv_list, message, *text, destination);
     record.is_ack = is_request(message, "ACK");
+    record.branch = branch_of(message);
     ktimer_set(timers_of(ph), keep_time, rerecv_msg_timeout, record);
     return &record;
 }
@@ -166,6 +167,15 @@ bool rerecv_send_ack(phone& ph, osip_message_t& ack, const host_port& destinatio
 {
     const rerecv_msg* record = keep_for_copies(ph, ack, destination);
     return record && rerecv_send(ph, *record);
+}
+
+bool rerecv_accepted_invite(const phone& ph, const osip_message_t& cancel)
+{
+    const invite_key invite = key_of(cancel);
+    return klist_search(ph.rerecv_list, [&](const rerecv_msg& record) {
+               return !record.is_ack && record.invite == invite &&
+                      record.branch == branch_of(cancel);
+           }) != nullptr;
 }
 
 bool rerecv_acknowledged_invite(const phone& ph, const osip_message_t& answer)

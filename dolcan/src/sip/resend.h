@@ -18,6 +18,10 @@ void rerecv_keep_invite(phone& ph, osip_message_t& invite);
 /// Sends the ACK for a 2xx, and again for each copy of that answer in the next ten seconds.
 bool rerecv_send_ack(phone& ph, osip_message_t& ack, const host_port& destination);
 
+/// Whether we have answered with a 2xx, in the last ten seconds, the INVITE that this CANCEL
+/// names. The stack has forgotten that INVITE, but its caller may not have heard of the answer yet.
+bool rerecv_accepted_invite(const phone& ph, const osip_message_t& cancel);
+
 /// Whether we have lately acknowledged a 2xx to the INVITE that this answers, from whichever fork.
 bool rerecv_acknowledged_invite(const phone& ph, const osip_message_t& answer);
 

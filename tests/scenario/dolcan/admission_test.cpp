@@ -26,10 +26,13 @@ TEST_F(Admission, EveryRequestIsAnsweredInACallOutsideOneAndForADialogThatIsGone
         {"SUBSCRIBE", "message-summary", 489, 489, 481},
         {"NOTIFY", "presence", 489, 489, 481},
         {"NOTIFY", "", 489, 489, 481},
+        // A transfer, an INVITE or a dialog that the phone does not have.
+        {"NOTIFY", "refer", 481, 481, 481},
+        {"CANCEL", "", 481, 481, 481},
+        {"MESSAGE", "", 400, 400, 481},
+        {"REFER", "", 400, 400, 481},
         // Those that had their answers keep them.
-        {"NOTIFY", "refer", 200, 200, 200},
         {"INFO", "", 481, 200, 481},
-        {"MESSAGE", "", 400, 400, 400},
         {"OPTIONS", "", 200, 200, 200},
     };
     const std::map<int, std::string> phrases{{405, "Method Not Allowed"},
@@ -103,6 +106,64 @@ TEST_F(Admission, ExtensionThatThePhoneLacksIsRefusedBeforeItRings)
     EXPECT_EQ(peer.request("OPTIONS", "101", {{"Require: replaces"}}).final_status(), 200);
     EXPECT_EQ(ringing.cancel({{"Require: 100rel"}}).final_status(), 200);
     EXPECT_EQ(ringing.final_status(), 487);
+}
+
+TEST_F(Admission, OfferThatThePhoneCannotReadIsRefusedBeforeItRings)
+{
+    start();
+    const std::string offer = audio_sdp();
+    const std::string none = "(none)";
+    const struct {
+        sip_extras extras;
+        std::string accept_encoding;
+    } cases[] = {
+        {{{}, "<foo/>", "application/foo"}, none},
+        {{{}, offer, "text/plain"}, none},
+        {{{"Content-Encoding: gzip"}, offer}, "identity"},
+        {{{"e: deflate"}, offer}, "identity"},
+        {{{"Content-Encoding: identity, gzip"}, offer}, "identity"},
+        {{{"Content-Encoding: gzip"}, "<foo/>", "application/foo"}, "identity"},
+    };
+    for (const auto& [extras, accept_encoding] : cases) {
+        const std::string context =
+            extras.content_type + " " + testing::PrintToString(extras.headers);
+        const peer_call refused = peer.invite("101", extras);
+        ASSERT_THAT(refused.statuses(), ElementsAre(415)) << context;
+        const sip_text answer = refused.final_answer();
+        EXPECT_EQ(answer.start_line(), "SIP/2.0 415 Unsupported Media Type");
+        EXPECT_NE(answer.to_tag(), "");
+        EXPECT_EQ(answer.header("Accept"), "application/sdp") << context;
+        EXPECT_EQ(answer.headers("Accept-Encoding").empty() ? none
+                                                            : answer.header("Accept-Encoding"),
+                  accept_encoding)
+            << context;
+    }
+    EXPECT_THAT(ui.messages(), IsEmpty());
+    EXPECT_THAT(gateway.open_sessions(), IsEmpty());
+
+    // What it reads, or takes as it always has: a description, a multipart body whose first part is
+    // one, and nothing at all.
+    const std::string parts = "--b\r\nContent-Type: application/sdp\r\n\r\n" + offer +
+                              "--b\r\nContent-Type: application/isup\r\n\r\nx\r\n--b--\r\n";
+    const sip_extras taken[] = {
+        {{"Content-Encoding: Identity"}, offer},
+        {{}, parts, "multipart/mixed;boundary=b"},
+        {{"Content-Type: application/foo", "Content-Encoding: gzip"}},
+    };
+    for (const sip_extras& extras : taken) {
+        peer_call ringing = extras.body.empty() ? peer.invite_without_offer("101", extras)
+                                                : peer.invite("101", extras);
+        EXPECT_THAT(ringing.statuses(), ElementsAre(100, 180)) << extras.content_type;
+        ringing.cancel();
+    }
+
+    // Nor does a re-INVITE change the call with what it cannot read.
+    peer_call current = connect_incoming();
+    EXPECT_THAT(current.request("INVITE", {{}, "<foo/>", "application/foo"}).statuses(),
+                ElementsAre(415));
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(current.rtp()));
+    EXPECT_THAT(ui.messages(), IsEmpty());
 }
 
 TEST_F(Admission, InACallARefusedRequestLeavesTheCallAsItIs)

@@ -23,7 +23,7 @@ TEST_F(CallTaking, UnusableInvitesAreRefusedWithoutRinging)
     } cases[] = {
         {"999", {}, 404},
         {"", {}, 400},
-        {"101", {{"To: <sip:101@example.net>;tag=unknown"}}, 400},
+        {"101", {{"To: <sip:101@example.net>;tag=unknown"}}, 481},
         {"101", {.body = "this is no description"}, 400},
         {"101", {.body = audio_sdp({peer_media_address, 4000}, "9")}, 488},
         {"101", {.body = audio_sdp({peer_media_address, 4000}, "18")}, 488},
@@ -221,9 +221,41 @@ TEST_F(CallTaking, CancelThatComesAfterOurAnswerLeavesTheCallUp)
 {
     start();
     peer_call answered = connect_incoming();
+    const sip_extras other_branch{
+        {format("Via: SIP/2.0/UDP %s;branch=z9hG4bKother", peer.address())}};
+    EXPECT_EQ(answered.cancel(other_branch).final_status(), 481);
     EXPECT_EQ(answered.cancel().final_status(), 200);
     EXPECT_THAT(answered.statuses(), Not(Contains(487)));
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(answered.rtp()));
+
+    answered.bye();
+    ui.hang_up();
+
+    // Once the answer cannot be on its way any more, the INVITE is gone.
+    peer_call later = connect_incoming();
+    clock.advance(11s);
+    EXPECT_EQ(later.cancel().final_status(), 481);
+    EXPECT_EQ(line().state, line_state::connected);
+}
+
+TEST_F(CallTaking, OnlyACancelOfTheInviteItselfEndsTheRinging)
+{
+    start();
+    peer_call ringing = peer.invite();
+    const peer_request other_branch =
+        ringing.cancel({{format("Via: SIP/2.0/UDP %s;branch=z9hG4bKother", peer.address())}});
+    EXPECT_THAT(other_branch.statuses(), ElementsAre(481));
+    EXPECT_EQ(line().state, line_state::ringing);
+    EXPECT_EQ(ringing.cancel().final_status(), 200);
+    EXPECT_EQ(ringing.final_status(), 487);
+
+    // Before RFC 3261 a branch named nothing, and the whole request had to be the INVITE's.
+    peer_call old = peer.invite("101", {{format("Via: SIP/2.0/UDP %s;branch=1", peer.address())}});
+    EXPECT_THAT(old.cancel({{format("CSeq: %d CANCEL", old.invite().cseq() + 1)}}).statuses(),
+                ElementsAre(481));
+    EXPECT_EQ(line().state, line_state::ringing);
+    EXPECT_THAT(old.cancel().statuses(), ElementsAre(481, 200)); // both with the same branch
+    EXPECT_EQ(old.final_status(), 487);
 }
 
 TEST_F(CallTaking, ReplacesTakesOverTheCallThatItNamesEvenWhenHeldOrForwardedOnBusy)
@@ -242,23 +274,26 @@ TEST_F(CallTaking, ReplacesTakesOverTheCallThatItNamesEvenWhenHeldOrForwardedOnB
     }
 }
 
-TEST_F(CallTaking, ReplacesThatFallsShortIsAnOrdinaryCall)
+TEST_F(CallTaking, ReplacesOfACallThatRingsIsAnOrdinaryCallAndOfNoneIsRefused)
 {
     start();
-    const auto only_waits = [&](const std::string& replaces) {
-        peer_call attempt = peer.invite("101", {{"Replaces: " + replaces}});
-        EXPECT_THAT(attempt.statuses(), ElementsAre(100, 180)) << replaces;
-        attempt.cancel();
-    };
     peer_call victim = peer.invite();
-    only_waits(victim.replaces()); // else a caller could open the microphone without being answered
+    peer_call attempt = peer.invite("101", {{"Replaces: " + victim.replaces()}});
+    EXPECT_THAT(attempt.statuses(),
+                ElementsAre(100, 180)); // else a caller could open the microphone
+    attempt.cancel();
 
     ui.lift();
     const std::string id = victim.call_id(), ours = victim.phone_tag(), theirs = victim.peer_tag();
-    only_waits(id);
-    only_waits(format("%s;to-tag=%s", id, ours));
-    only_waits(format("%s;to-tag=%s;from-tag=%s", id, theirs, ours));
-    only_waits(format("%s0;to-tag=%s;from-tag=%s", id, ours, theirs));
+    for (const std::string& none : {id, format("%s;to-tag=%s", id, ours),
+                                    format("%s;to-tag=%s;from-tag=%s", id, theirs, ours),
+                                    format("%s0;to-tag=%s;from-tag=%s", id, ours, theirs)}) {
+        const peer_call refused = peer.invite("101", {{"Replaces: " + none}});
+        EXPECT_THAT(refused.statuses(), ElementsAre(481)) << none;
+        EXPECT_NE(refused.final_answer().to_tag(), "");
+    }
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(line().pending_calls, IsEmpty());
 
     ui.send(":hold");
     EXPECT_THAT(peer.invite("101", {{"Replaces: " + victim.replaces()}}).statuses(),

@@ -175,6 +175,18 @@ TEST_F(Transferor, NamesTheConsultationCallAndEndsWhatTheOthersLeave)
     EXPECT_TRUE(consultation.has("BYE"));
 }
 
+TEST_F(Transferor, HearsOfTheTransferOnlyWhileItLasts)
+{
+    peer_call first = transfer_blind();
+    peer.respond(first.take("REFER"), 202);
+    EXPECT_EQ(first.notify(100).final_status(), 200);
+    EXPECT_EQ(first.notify(200).final_status(), 200);
+    EXPECT_TRUE(first.has("BYE"));
+    clock.advance(2001ms);
+    EXPECT_THAT(line().ct_sessions, IsEmpty());
+    EXPECT_EQ(first.notify(200).final_status(), 481); // a notifier that repeats itself stops
+}
+
 TEST_F(Transferor, SendsNoByeForACallThatThePeerHasEnded)
 {
     auto [first, consultation] = transfer_attended();
