@@ -167,7 +167,7 @@ bool reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
 
 /// Ends a call whose peer has accepted our re-INVITE without any of its voice, as one that refused
 /// it. The answer has been acknowledged.
-void reinvite_took_the_voice(phone& ph, call& c)
+void reinvite_left_no_voice(phone& ph, call& c)
 {
     phone_hang_up(ph, c);
     line_of(c).fail_status = SIP_NOT_ACCEPTABLE_HERE;
@@ -355,7 +355,7 @@ void ict_status_2xx_received(phone& ph, osip_transaction_t& transaction, osip_me
         acknowledge_overtaken(ph, *transaction.orig_request);
     } else if (c->reinv_trans == &transaction) {
         if (!reinvite_accepted(ph, *c, answer))
-            reinvite_took_the_voice(ph, *c);
+            reinvite_left_no_voice(ph, *c);
     } else if (!call_answered(*c, answer)) {
         phone_hang_up(ph, *c); // acknowledged, and ended
         invite_failed(ph, *c, transaction, SIP_NOT_ACCEPTABLE_HERE);
