@@ -5,6 +5,8 @@
 namespace pvx::dolcan {
 namespace {
 
+constexpr std::string_view plain_rtp = "RTP/AVP";
+
 bool encodings_match(std::string_view a, std::string_view b)
 {
     // The annexes of G.723 and G.729 go by many names and all interwork.
@@ -44,9 +46,14 @@ const audio_codec* osip_rfc3264_find_audio(const osip_rfc3264& ours, std::string
     return nullptr;
 }
 
+bool is_plain_audio(const sdp_media_t& media)
+{
+    return sdp_media_is(media, "audio") && iequals(text_of(media.m_proto), plain_rtp);
+}
+
 std::vector<audio_codec> osip_rfc3264_match(const osip_rfc3264& ours, const sdp_media_t& offered)
 {
-    if (!sdp_media_is(offered, "audio"))
+    if (!is_plain_audio(offered))
         return {};
 
     // For each of our codecs, the first payload type under which the offer has it.

@@ -21,7 +21,12 @@ using osip_rfc3264 = std::vector<audio_codec>;
 const audio_codec* osip_rfc3264_find_audio(const osip_rfc3264& ours, std::string_view payload,
                                            std::optional<std::string_view> encoding);
 
-/// The codecs that an offered media line shares with us, in our order. Empty unless it is audio.
+/// Whether a media line is audio in plain RTP (RFC 3551), the one profile that we speak. We do no
+/// SRTP, so a secure or feedback profile is one that we refuse, whatever keys come with it.
+bool is_plain_audio(const sdp_media_t& media);
+
+/// The codecs that an offered media line shares with us, in our order. Empty unless it is plain
+/// audio.
 std::vector<audio_codec> osip_rfc3264_match(const osip_rfc3264& ours, const sdp_media_t& offered);
 
 /// An answer that refuses each media line of the offer. Origin and connection are the caller's to

@@ -1,6 +1,7 @@
 // A whole phone and linphone, a softphone that many people use, calling each other through
 // Kamailio. linphone offers its wide-band codecs and telephone events at three rates, holds with
-// a=sendonly and its real address, and holds a call of its own that it is asked to transfer.
+// a=sendonly and its real address, holds a call of its own that it is asked to transfer, and can
+// protect its voice with SRTP.
 #include "tests/system/support/linphone.h"
 #include "tests/system/support/private_network.h"
 #include "tests/system/support/softphone_console.h"
@@ -19,6 +20,11 @@ using ::testing::StartsWith;
 
 class WholePhoneAndLinphone : public testing::Test {
 protected:
+    explicit WholePhoneAndLinphone(media_encryption encryption = media_encryption::none)
+        : peer{"300", 5080, encryption}
+    {
+    }
+
     /// Waits until linphone hears just these tones.
     AssertionResult linphone_hears(const tones& expected)
     {
@@ -58,7 +64,7 @@ protected:
 
     private_network network;
     kamailio server;
-    linphone peer{"300"};
+    linphone peer;
     whole_phone phone{"101"};
 };
 
@@ -104,6 +110,51 @@ TEST_P(KeysWithLinphone, ReachTheOtherSideAsEvents)
 INSTANTIATE_TEST_SUITE_P(WhoeverCalled, KeysWithLinphone,
                          testing::Values("WeCall", "LinphoneCalls"),
                          [](const auto& who) { return who.param; });
+
+// With SRTP, linphone offers its one audio line in the secure profile, with its keys. The phone
+// does no SRTP and refuses it; a linphone that does not insist calls again in plain RTP. Either the
+// call talks, or each side knows that it failed: none shows a call without voice.
+struct srtp_case {
+    std::string name;
+    media_encryption encryption;
+    bool linphone_calls;
+};
+
+class SrtpWithLinphone : public WholePhoneAndLinphone,
+                         public testing::WithParamInterface<srtp_case> {
+protected:
+    SrtpWithLinphone() : WholePhoneAndLinphone(GetParam().encryption) {}
+};
+
+TEST_P(SrtpWithLinphone, CallTalksInPlainRtpOrFailsOnBothSides)
+{
+    const auto& [name, encryption, linphone_calls] = GetParam();
+    if (encryption != media_encryption::srtp_mandatory) {
+        ASSERT_NO_FATAL_FAILURE(linphone_calls ? answer_linphone() : call_linphone());
+        hang_up();
+    } else if (linphone_calls) {
+        peer.command("call sip:101@127.0.0.1");
+        EXPECT_TRUE(peer.await_output("error."));
+        EXPECT_TRUE(phone.is_idle());
+        EXPECT_TRUE(phone.calls("missed_call").empty());
+    } else {
+        phone.dial("300");
+        EXPECT_TRUE(phone.shows("LINE BUSY"));
+        EXPECT_TRUE(phone.plays_tone("busy"));
+        EXPECT_TRUE(phone.gateway().hears({}));
+        phone.hang_up();
+        EXPECT_TRUE(phone.is_idle());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encryptions, SrtpWithLinphone,
+    testing::Values(srtp_case{"WeCallWhereSrtpMayBe", media_encryption::srtp, false},
+                    srtp_case{"LinphoneCallsWhereSrtpMayBe", media_encryption::srtp, true},
+                    srtp_case{"WeCallWhereSrtpMustBe", media_encryption::srtp_mandatory, false},
+                    srtp_case{"LinphoneCallsWhereSrtpMustBe", media_encryption::srtp_mandatory,
+                              true}),
+    [](const auto& encryption) { return encryption.param.name; });
 
 TEST_F(WholePhoneAndLinphone, PhoneHoldsAndResumes)
 {

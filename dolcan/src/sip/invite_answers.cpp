@@ -96,14 +96,14 @@ void call_progresses(call& c, osip_message_t& answer)
 
 // Success.
 
-/// False when the answer brings no description: our INVITE carried the offer, so the call would
-/// have no voice.
+/// False when the answer brings no description that takes our voice: our INVITE carried the
+/// offer, so the call would have none.
 bool call_answered(call& c, osip_message_t& answer)
 {
     if (!take_dialog(c, answer))
         return true; // nothing to acknowledge it in
     sdp_ptr sdp = description_in(answer);
-    if (!sdp)
+    if (!sdp || !call_voice_line(c, *sdp))
         return false;
     c.remote_sdp = std::move(sdp);
     if (ct_session* session = session_of(c)) {
@@ -145,18 +145,35 @@ void return_to_voice(phone& ph, call& c)
     phone_restore_media(ph, c);
 }
 
-void reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
+/// False when the answer refuses every line of our voice, which leaves the call nothing to carry.
+bool reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
 {
     log_info("200 response for re-INVITE");
     dialog_update_remote_target(*c.dialog, answer); // where the ACK goes too
     phone_ack(ph, c);
     sdp_ptr sdp = description_in(answer);
-    if (!c.t38)
-        return follow_moved_voice(ph, c, std::move(sdp));
-    if (!sdp || !sdp_has_stream(*sdp, "image")) // a 200 can refuse the fax as well
-        return return_to_voice(ph, c);
-    c.remote_sdp = std::move(sdp);
-    phone_switch_to_t38(ph, c, t38_role::called);
+    if (!c.t38) {
+        if (sdp && !call_voice_line(c, *sdp))
+            return false;
+        follow_moved_voice(ph, c, std::move(sdp));
+    } else if (!sdp || !sdp_has_stream(*sdp, "image")) { // a 200 can refuse the fax as well
+        return_to_voice(ph, c);
+    } else {
+        c.remote_sdp = std::move(sdp);
+        phone_switch_to_t38(ph, c, t38_role::called);
+    }
+    return true;
+}
+
+/// Ends a call whose peer has accepted our re-INVITE without any of its voice, as one that refused
+/// it. The answer has been acknowledged.
+void reinvite_left_no_voice(phone& ph, call& c)
+{
+    phone_hang_up(ph, c);
+    line_of(c).fail_status = SIP_NOT_ACCEPTABLE_HERE;
+    if (is_current_call(c))
+        return call_end_with(c, line_event::reinvite_fail);
+    call_ended_by_peer(c);
 }
 
 /// For a re-INVITE that a later one, or the call's end, has overtaken.
@@ -338,7 +355,8 @@ void ict_status_2xx_received(phone& ph, osip_transaction_t& transaction, osip_me
     } else if (!c) {
         acknowledge_overtaken(ph, *transaction.orig_request);
     } else if (c->reinv_trans == &transaction) {
-        reinvite_accepted(ph, *c, answer);
+        if (!reinvite_accepted(ph, *c, answer))
+            reinvite_left_no_voice(ph, *c);
     } else if (!call_answered(*c, answer)) {
         phone_hang_up(ph, *c); // acknowledged, and ended
         invite_failed(ph, *c, transaction, SIP_NOT_ACCEPTABLE_HERE);

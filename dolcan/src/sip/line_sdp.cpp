@@ -137,33 +137,47 @@ void media_port_set(sdp_message_t& answer, sdp_media_t& accepted, std::uint16_t 
     }
 }
 
-struct accepted_line {
-    sdp_media_t& ours;
-    const sdp_media_t& offered;
+/// An open line that shares a voice codec with us, and the codecs that it shares.
+struct voice_match {
+    int at;
+    std::vector<audio_codec> shared;
 };
 
-/// Fills the answer's line for the first open offered one that shares a voice codec with us. It
-/// names only the shared formats, telephone events too (RFC 3264, 6.1).
-std::optional<accepted_line> accept_audio(sdp_message_t& answer, const sdp_message_t& offer,
-                                          const osip_rfc3264& ours)
+/// The first such line of a description. Telephone events alone carry no voice.
+std::optional<voice_match> find_voice(const sdp_message_t& sdp, const osip_rfc3264& ours)
 {
     const auto is_voice = [](const audio_codec& codec) {
         return !is_telephone_event(codec.encoding);
     };
-    for (int at = 0; const sdp_media_t* offered = sdp_medias(offer).at(at); ++at) {
-        if (!sdp_open_port(*offered))
+    for (int at = 0; const sdp_media_t* media = sdp_medias(sdp).at(at); ++at) {
+        if (!sdp_open_port(*media))
             continue;
-        const std::vector<audio_codec> shared = osip_rfc3264_match(ours, *offered);
-        if (std::ranges::any_of(shared, is_voice)) {
-            sdp_media_t* accepted = sdp_medias(answer).at(at);
-            osip_rfc3264_complete_answer(*accepted, shared);
-            return accepted_line{*accepted, *offered};
-        }
+        std::vector<audio_codec> shared = osip_rfc3264_match(ours, *media);
+        if (std::ranges::any_of(shared, is_voice))
+            return voice_match{at, std::move(shared)};
         if (!shared.empty())
             log_info("only dtmf payload matched!");
     }
     log_info("no media found!");
     return std::nullopt;
+}
+
+struct accepted_line {
+    sdp_media_t& ours;
+    const sdp_media_t& offered;
+};
+
+/// Fills the answer's line for the offered one that carries the voice. It names only the shared
+/// formats, telephone events too (RFC 3264, 6.1).
+std::optional<accepted_line> accept_audio(sdp_message_t& answer, const sdp_message_t& offer,
+                                          const osip_rfc3264& ours)
+{
+    const auto voice = find_voice(offer, ours);
+    if (!voice)
+        return std::nullopt;
+    sdp_media_t* accepted = sdp_medias(answer).at(voice->at);
+    osip_rfc3264_complete_answer(*accepted, voice->shared);
+    return accepted_line{*accepted, *sdp_medias(offer).at(voice->at)};
 }
 
 } // namespace
@@ -221,6 +235,12 @@ sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer)
     media_port_set(*answer, audio, rtp->port);
     sdp_set_acrypt_key(*answer, offer);
     return answer;
+}
+
+const sdp_media_t* call_voice_line(const call& c, const sdp_message_t& sdp)
+{
+    const auto voice = find_voice(sdp, codecs_of(c));
+    return voice ? sdp_medias(sdp).at(voice->at) : nullptr;
 }
 
 sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer)

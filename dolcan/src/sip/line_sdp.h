@@ -25,6 +25,11 @@ sdp_ptr line_create_sdp_with_call(call& c);
 /// The voice answer to an offer; null when no open line of the offer shares a codec with us.
 sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer);
 
+/// The peer's media line that carries the call's voice: the first open one, in the one profile that
+/// we speak, that shares a voice codec with us. An answer of ours takes that line of an offer and
+/// refuses the others. Null when there is none.
+const sdp_media_t* call_voice_line(const call& c, const sdp_message_t& sdp);
+
 /// The answer to an offer: fax when is_t38 says so, else voice.
 sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer);
 

@@ -63,14 +63,15 @@ channel_info empty_channel()
 
 enum class channel_ends { remote, both };
 
-/// Sets the codec, and the addresses from the call's media lines of this type.
-bool set_channel(phone& ph, call& c, std::string_view type, const media_fmt& codec,
-                 channel_ends ends)
+/// Sets the codec, the peer's addresses from its line that carries the media, and our own from our
+/// line of this type.
+bool set_channel(phone& ph, call& c, const sdp_media_t* theirs, std::string_view type,
+                 const media_fmt& codec, channel_ends ends)
 {
-    const auto port = sdp_port(*c.remote_sdp, type);
+    const auto port = theirs ? sdp_port(*theirs) : std::nullopt;
     if (!port)
         return function_failed();
-    const std::string_view host = sdp_address(*c.remote_sdp, type);
+    const std::string_view host = sdp_address(*c.remote_sdp, theirs);
     log_info("addr:%s  port:%d  type:%d type_name:%s rate:%d", host, *port, codec.payload_type,
              codec.name, codec.clock_rate);
 
@@ -100,7 +101,8 @@ std::optional<media_fmt> set_voice_channel(phone& ph, call& c, const sdp_message
         return std::nullopt;
     }
     log_info("name:%s", codec->name);
-    return set_channel(ph, c, "audio", *codec, ends) ? codec : std::nullopt;
+    const sdp_media_t* theirs = call_voice_line(c, *c.remote_sdp);
+    return set_channel(ph, c, theirs, "audio", *codec, ends) ? codec : std::nullopt;
 }
 
 bool set_fax_channel(phone& ph, call& c, const sdp_message_t* source, t38_role role,
@@ -114,7 +116,7 @@ bool set_fax_channel(phone& ph, call& c, const sdp_message_t* source, t38_role r
     fax.clock_rate = transferred_tcf;
     log_info("fmt.name=%s", fax.name);
     c.t38 = false;
-    return set_channel(ph, c, "image", fax, ends);
+    return set_channel(ph, c, sdp_find_media(*c.remote_sdp, "image"), "image", fax, ends);
 }
 
 bool switch_channel(call& c, channel_enable mode)

@@ -45,13 +45,10 @@ std::optional<media_direction> direction_in(const osip_list_t& attributes)
     return std::nullopt;
 }
 
-const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type)
+/// A line on which the peer could send us voice, or we could send it.
+bool carries_voice(const sdp_media_t& media)
 {
-    for (const sdp_media_t& media : sdp_medias(sdp)) {
-        if (sdp_media_is(media, type))
-            return &media;
-    }
-    return nullptr;
+    return is_plain_audio(media) && sdp_open_port(media);
 }
 
 int ptime_of(const sdp_media_t& media)
@@ -144,6 +141,15 @@ std::optional<std::uint8_t> telephone_events_of(const sdp_media_t& media,
 
 } // namespace
 
+const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type)
+{
+    for (const sdp_media_t& media : sdp_medias(sdp)) {
+        if (sdp_media_is(media, type))
+            return &media;
+    }
+    return nullptr;
+}
+
 sdp_body get_sdp(const osip_message_t& message)
 {
     const auto body = body_of(message);
@@ -159,19 +165,28 @@ sdp_body get_sdp(const osip_message_t& message)
     return {.sdp = std::move(sdp)};
 }
 
-std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type)
+std::string_view sdp_address(const sdp_message_t& sdp, const sdp_media_t* media)
 {
-    const sdp_media_t* media = sdp_find_media(sdp, type);
     const sdp_connection_t* own =
         media ? osip_items<sdp_connection_t>(media->c_connections).first() : nullptr;
     const sdp_connection_t* connection = own ? own : sdp.c_connection;
     return connection ? text_of(connection->c_addr) : "";
 }
 
+std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type)
+{
+    return sdp_address(sdp, sdp_find_media(sdp, type));
+}
+
+std::optional<std::uint16_t> sdp_port(const sdp_media_t& media)
+{
+    return parse_port(text_of(media.m_port));
+}
+
 std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type)
 {
     const sdp_media_t* media = sdp_find_media(sdp, type);
-    return media ? parse_port(text_of(media->m_port)) : std::nullopt;
+    return media ? sdp_port(*media) : std::nullopt;
 }
 
 std::optional<std::uint16_t> sdp_open_port(const sdp_media_t& media)
@@ -225,7 +240,7 @@ bool sdp_is_hold(const sdp_message_t& sdp)
 int sdp_get_ptime(const sdp_message_t& sdp)
 {
     for (const sdp_media_t& media : sdp_medias(sdp)) {
-        if (const int ptime = sdp_media_is(media, "audio") ? ptime_of(media) : 0)
+        if (const int ptime = carries_voice(media) ? ptime_of(media) : 0)
             return ptime;
     }
     return 0;
@@ -239,7 +254,7 @@ std::optional<std::uint8_t> get_sdp_payload_type(const sdp_media_t& media)
 std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp, std::uint32_t clock_rate)
 {
     for (const sdp_media_t& media : sdp_medias(sdp)) {
-        if (!sdp_media_is(media, "audio"))
+        if (!carries_voice(media))
             continue;
         if (const auto type = telephone_events_of(media, clock_rate))
             return type;
@@ -258,7 +273,7 @@ std::optional<std::string_view> sdp_key_type(const sdp_message_t& sdp)
 std::optional<media_fmt> get_voice_fmt_from_sdp(const sdp_message_t& sdp)
 {
     for (const sdp_media_t& media : sdp_medias(sdp)) {
-        if (!sdp_media_is(media, "audio"))
+        if (!carries_voice(media))
             continue;
         if (auto codec = choose_codec(media))
             return codec;

@@ -22,8 +22,16 @@ struct sdp_body {
 
 sdp_body get_sdp(const osip_message_t& message);
 
-/// The address of the first media line of this type, else the session's; empty when there is none.
+/// The first media line of this type.
+const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type);
+
+/// The address of a media line, else the session's; empty when there is none.
+std::string_view sdp_address(const sdp_message_t& sdp, const sdp_media_t* media);
+
+/// The address of the first media line of this type, else the session's.
 std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type = "audio");
+
+std::optional<std::uint16_t> sdp_port(const sdp_media_t& media);
 
 /// The port of the first media line of this type.
 std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type = "audio");
@@ -59,21 +67,22 @@ media_direction sdp_media_direction(const sdp_message_t& sdp, const sdp_media_t*
 /// Whether the end holds the call: it takes no media, or has them sent nowhere.
 bool sdp_is_hold(const sdp_message_t& sdp);
 
-/// The first positive packet time of an audio line, in milliseconds, or 0.
+/// The first positive packet time of an open audio line in plain RTP, in milliseconds, or 0.
 int sdp_get_ptime(const sdp_message_t& sdp);
 
 /// The payload type of telephone events on one media line of our own.
 std::optional<std::uint8_t> get_sdp_payload_type(const sdp_media_t& media);
 
-/// The peer's payload type of telephone events, on the first audio line that has them at the clock
-/// rate of the voice codec (RFC 4733, 2.1). A peer may offer them at several.
+/// The peer's payload type of telephone events, on the first open audio line in plain RTP that has
+/// them at the clock rate of the voice codec (RFC 4733, 2.1). A peer may offer them at several.
 std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp,
                                                  std::uint32_t clock_rate);
 
 /// The type of the first media line's key, if it has one.
 std::optional<std::string_view> sdp_key_type(const sdp_message_t& sdp);
 
-/// The first audio codec that the gateway knows too, with the packet size that the ptime asks for.
+/// The first audio codec of an open line in plain RTP that the gateway knows too, with the packet
+/// size that the ptime asks for.
 std::optional<media_fmt> get_voice_fmt_from_sdp(const sdp_message_t& sdp);
 
 /// The fax parameters of the image lines, in the places where the gateway expects them.

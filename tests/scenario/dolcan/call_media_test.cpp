@@ -56,6 +56,32 @@ TEST_F(CallMedia, AnswerTakesTheAudioLineAndRefusesTheRest)
     EXPECT_EQ(peer.invite("101", {.body = keys_only}).final_status(), 488);
 }
 
+TEST_F(CallMedia, SecureLineIsRefusedAndTheVoiceGoesToThePlainOneBesideIt)
+{
+    start({"--obddtmf", "1"});
+    const std::string offer = description(
+        "m=audio 4000 RTP/SAVP 8 0 100\r\na=rtpmap:100 telephone-event/8000\r\n"
+        "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:lYXNmYqOGHqFyLaPTilse/bj3xkoTBfLc7uY9Bvo\r\n"
+        "a=ptime:30\r\n"
+        "m=audio 4002 RTP/AVP 0 8 101\r\nc=IN IP4 192.0.2.99\r\n"
+        "a=rtpmap:101 telephone-event/8000\r\n");
+    peer_call c = peer.invite("101", {.body = offer});
+    ui.lift();
+    const auto refused_then_taken =
+        EndsWith("t=0 0\r\nm=audio 0 RTP/SAVP 8\r\nm=audio 20000 RTP/AVP 0 8 101\r\n"
+                 "a=rtpmap:0 PCMU/8000\r\na=rtpmap:8 PCMA/8000\r\n"
+                 "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\n");
+    EXPECT_THAT(c.final_answer().body(), refused_then_taken);
+    EXPECT_THAT(c.reinvite(offer).final_answer().body(), refused_then_taken);
+
+    const auto& channel = gateway.last_session().channel();
+    EXPECT_EQ(to_string(channel.remote), "192.0.2.99:4002");
+    EXPECT_EQ(channel.codec.name, "ulaw");
+    EXPECT_EQ(channel.telephone_event_type, 101);
+    EXPECT_EQ(line().state, line_state::connected);
+    ui.hang_up();
+}
+
 TEST_F(CallMedia, AnswerMapsNoFormatThatItsMediaLineDoesNotCarry)
 {
     start({"--obddtmf", "1"});

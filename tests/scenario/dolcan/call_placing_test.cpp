@@ -203,7 +203,12 @@ TEST_F(CallPlacing, EndingAnotherForkLeavesTheKeptCallAsItWas)
 TEST_F(CallPlacing, AnswerWithoutAUsableDescriptionIsAcknowledgedAndEndsTheCall)
 {
     start();
-    for (const std::string_view body : {"", "no description"}) {
+    std::string secure = audio_sdp();
+    secure.replace(secure.find("RTP/AVP"), 7, "RTP/SAVP");
+    // A softphone that insists on SRTP refuses our one line with port 0.
+    const std::string bodies[] = {"", "no description", audio_sdp({peer_media_address, 0}, "0"),
+                                  audio_sdp({peer_media_address, 4000}, "9 101"), secure};
+    for (const std::string& body : bodies) {
         peer_call placed = place_call();
         placed.ring();
         ui.clear();

@@ -16,6 +16,8 @@ TEST_F(CallTaking, UnusableInvitesAreRefusedWithoutRinging)
         std::string sdp = audio_sdp({peer_media_address, 4000}, "0");
         return sdp.replace(sdp.find("4000"), 4, port);
     };
+    // The phone does no SRTP, and takes no profile but plain RTP.
+    const auto offer_in = [](std::string_view profile) { return in_profile(audio_sdp(), profile); };
     const struct {
         std::string user;
         sip_extras extras;
@@ -31,6 +33,11 @@ TEST_F(CallTaking, UnusableInvitesAreRefusedWithoutRinging)
         {"101", {.body = offer_with_port("0")}, 488},
         {"101", {.body = offer_with_port("70000")}, 488},
         {"101", {.body = offer_with_port("x")}, 488},
+        {"101", {.body = srtp_offer()}, 488},
+        {"101", {.body = offer_in("RTP/SAVPF")}, 488},
+        {"101", {.body = offer_in("RTP/AVPF")}, 488},
+        {"101", {.body = offer_in("UDP/TLS/RTP/SAVPF")}, 488},
+        {"101", {.body = offer_in("TCP/RTP/AVP")}, 488},
     };
     for (const auto& [user, extras, status] : cases) {
         const peer_call refused = peer.invite(user, extras);

@@ -214,6 +214,36 @@ TEST_F(Reinvite, RefusedResumeEndsTheCallOnceEvenInAModeWithoutARowForIt)
     }
 }
 
+// A peer that accepts our offer but none of its voice leaves the call nothing to carry.
+TEST_F(Reinvite, AnswerThatRefusesAllOurVoiceEndsTheCallAsARefusedOne)
+{
+    start();
+    const std::string answers[] = {audio_sdp({elsewhere.address, 0}, "0"),
+                                   in_profile(audio_sdp(elsewhere), "RTP/SAVP")};
+    peer.automatic.erase("re-INVITE");
+    for (const bool holding : {false, true}) {
+        for (const std::string& answer : answers) {
+            peer_call c = connect_outgoing();
+            if (holding) {
+                ui.send(":hold");
+                peer.respond(c.take("re-INVITE"), 200, {.body = c.sdp()});
+                c.take("ACK");
+            }
+            ui.clear();
+            ui.send(":hold");
+            const sip_text reinvite = c.take("re-INVITE");
+            peer.respond(reinvite, 200, {.body = answer});
+            EXPECT_EQ(c.take("ACK").cseq(), reinvite.cseq()) << answer;
+            EXPECT_THAT(c.requests("BYE"), SizeIs(1)) << answer;
+            EXPECT_EQ(line().state, line_state::call_end) << answer;
+            EXPECT_THAT(ui.messages(), Contains("display CALL END")) << answer;
+            EXPECT_THAT(gateway.open_sessions(), IsEmpty()) << answer;
+            ui.hang_up();
+            EXPECT_THAT(c.requests("BYE"), SizeIs(1)) << answer;
+        }
+    }
+}
+
 TEST_F(Reinvite, CallSurvivesOursCrossingThePeers)
 {
     // Mode 5 takes a call back when its hold is refused.
@@ -348,7 +378,8 @@ TEST_F(Reinvite, OfferThatThePhoneCannotTakeIsNotAcceptableHereAndTheCallGoesOn)
     std::string bad_port = audio_sdp(elsewhere, "0");
     bad_port.replace(bad_port.find("7000"), 4, "70000");
     const std::string offers[] = {audio_sdp(elsewhere, "18"),
-                                  audio_sdp({elsewhere.address, 0}, "0"), bad_port};
+                                  audio_sdp({elsewhere.address, 0}, "0"), bad_port,
+                                  srtp_offer(elsewhere)};
     for (const std::string& offer : offers) {
         EXPECT_THAT(c.reinvite(offer).statuses(), ElementsAre(100, 488)) << offer;
         EXPECT_EQ(line().state, line_state::connected) << offer;

@@ -65,24 +65,29 @@ std::string tone_wav(int frequency)
 }
 
 // Whatever it writes back to the file, such as the registration's state, stays in the root.
-std::string configuration(std::string_view user, std::uint16_t sip_port)
+std::string configuration(std::string_view user, std::uint16_t sip_port,
+                          media_encryption encryption)
 {
+    const std::string_view protection = encryption == media_encryption::none ? "none" : "srtp";
     return format("[sip]\n"
                   "sip_port=%d\nsip_tcp_port=0\nsip_tls_port=0\nuse_ipv6=0\ndefault_proxy=0\n"
+                  "media_encryption=%s\nmedia_encryption_mandatory=%d\n"
                   "[rtp]\naudio_rtp_port=%d\nvideo_rtp_port=%d\n"
                   "[video]\nenabled=0\ncapture=0\ndisplay=0\n"
                   "[sound]\nechocancellation=0\n"
                   "[proxy_0]\nreg_proxy=<sip:%s>\nreg_identity=\"Lin%s\" <sip:%s@127.0.0.1>\n"
                   "reg_expires=600\nreg_sendregister=1\npublish=0\n"
                   "[auth_info_0]\nusername=%s\npasswd=%s\ndomain=127.0.0.1\n",
-                  sip_port, sip_port + 2000, sip_port + 2002, kamailio::address, user, user, user,
+                  sip_port, protection, encryption == media_encryption::srtp_mandatory ? 1 : 0,
+                  sip_port + 2000, sip_port + 2002, kamailio::address, user, user, user,
                   kamailio::password);
 }
 
-unique_fd make_input(const temp_root& root, std::string_view user, std::uint16_t sip_port)
+unique_fd make_input(const temp_root& root, std::string_view user, std::uint16_t sip_port,
+                     media_encryption encryption)
 {
     give_loopback_a_network();
-    root.write("/linphonerc", configuration(user, sip_port));
+    root.write("/linphonerc", configuration(user, sip_port, encryption));
     root.write("/tone.wav", tone_wav(linphone::tone_hz));
     root.write("/.local/share/linphone/.keep", ""); // its database
     return open_console_input(root);
@@ -96,8 +101,8 @@ arguments command_line()
 
 } // namespace
 
-linphone::linphone(std::string_view user, std::uint16_t sip_port)
-    : input_(make_input(root_, user, sip_port)),
+linphone::linphone(std::string_view user, std::uint16_t sip_port, media_encryption encryption)
+    : input_(make_input(root_, user, sip_port, encryption)),
       process_(root_, command_line(), {format("HOME=%s", root_.path())})
 {
     command("soundcard use files");

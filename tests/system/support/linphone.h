@@ -14,12 +14,17 @@
 
 namespace pvx::test {
 
+/// How it protects its voice. With SRTP it puts its keys in a=crypto lines; when that is not
+/// mandatory it also takes a call in plain RTP.
+enum class media_encryption { none, srtp, srtp_mandatory };
+
 class linphone {
 public:
     static constexpr int tone_hz = 1300;
 
     /// Returns once the user is registered.
-    explicit linphone(std::string_view user = "300", std::uint16_t sip_port = 5080);
+    explicit linphone(std::string_view user = "300", std::uint16_t sip_port = 5080,
+                      media_encryption encryption = media_encryption::none);
 
     /// A line of its console: "call sip:N@HOST", "answer", "terminate", "pause", "resume",
     /// "transfer sip:N@HOST", or a key to send, such as "5".

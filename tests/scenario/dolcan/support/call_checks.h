@@ -36,4 +36,25 @@ inline std::string fax_sdp(std::uint16_t port, std::string_view attributes = "")
                   port, attributes);
 }
 
+/// The same description with its media in another profile, such as "RTP/SAVP".
+inline std::string in_profile(std::string sdp, std::string_view profile)
+{
+    return sdp.replace(sdp.find("RTP/AVP"), 7, profile);
+}
+
+/// linphone's offer with its media encryption set to SRTP, whether that is mandatory or not: its
+/// one audio line is in the secure profile, and carries the keys.
+inline std::string srtp_offer(const ipv4_endpoint& rtp = {peer_media_address, 4000})
+{
+    return format(
+        "v=0\r\no=300 3935 2893 IN IP4 %s\r\ns=Talk\r\nc=IN IP4 %s\r\nt=0 0\r\n"
+        "m=audio %d RTP/SAVP 96 0 8 18 101\r\n"
+        "a=rtpmap:96 opus/48000/2\r\na=fmtp:18 annexb=yes\r\n"
+        "a=rtpmap:101 telephone-event/8000\r\n"
+        "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:lYXNmYqOGHqFyLaPTilse/bj3xkoTBfLc7uY9Bvo\r\n"
+        "a=crypto:2 AES_CM_128_HMAC_SHA1_32 inline:yTMvVUiVLzuY0eZ6oLDipXVeKnqjXkZt9nwQEu2d\r\n"
+        "a=rtcp-fb:* trr-int 1000\r\n",
+        to_string(rtp.address), to_string(rtp.address), rtp.port);
+}
+
 } // namespace pvx::test
