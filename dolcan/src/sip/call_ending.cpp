@@ -1,5 +1,6 @@
 #include "sip/call_ending.h"
 
+#include "kernel/log.h"
 #include "model/lookup.h"
 #include "sip/call_requests.h"
 #include "sip/transfer.h"
@@ -56,6 +57,16 @@ void call_ended_by_peer(call& c)
         pending_call_ended(ln, c);
     }
     release_if_left(ln, id);
+}
+
+void call_end_without_voice(call& c)
+{
+    log_info("no voice line was accepted!");
+    phone_hang_up(phone_of(line_of(c)), c);
+    if (!is_current_call(c))
+        return call_ended_by_peer(c);
+    line_of(c).fail_status = SIP_NOT_ACCEPTABLE_HERE;
+    call_end_with(c, line_event::reinvite_fail);
 }
 
 } // namespace pvx::dolcan

@@ -3,6 +3,7 @@
 #include "kernel/log.h"
 #include "model/lookup.h"
 #include "model/ui_messages.h"
+#include "sip/call_ending.h"
 #include "sip/call_messages.h"
 #include "sip/line_sdp.h"
 #include "sip/media.h"
@@ -193,6 +194,10 @@ bool transport_process_ack(phone& ph, osip_message_t& ack)
             return false;
         phone_start_answered_media(ph, *c);
     } else if (sdp_ptr answer = get_sdp(ack).sdp) { // to the offer in our 200
+        if (!call_voice_line(*c, *answer)) {
+            call_end_without_voice(*c);
+            return true;
+        }
         c->remote_sdp = std::move(answer);
         phone_init_media(ph, *c, sdp_side::remote);
     } else {

@@ -165,17 +165,6 @@ bool reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
     return true;
 }
 
-/// Ends a call whose peer has accepted our re-INVITE without any of its voice, as one that refused
-/// it. The answer has been acknowledged.
-void reinvite_left_no_voice(phone& ph, call& c)
-{
-    phone_hang_up(ph, c);
-    line_of(c).fail_status = SIP_NOT_ACCEPTABLE_HERE;
-    if (is_current_call(c))
-        return call_end_with(c, line_event::reinvite_fail);
-    call_ended_by_peer(c);
-}
-
 /// For a re-INVITE that a later one, or the call's end, has overtaken.
 void acknowledge_overtaken(phone& ph, const osip_message_t& reinvite)
 {
@@ -356,7 +345,7 @@ void ict_status_2xx_received(phone& ph, osip_transaction_t& transaction, osip_me
         acknowledge_overtaken(ph, *transaction.orig_request);
     } else if (c->reinv_trans == &transaction) {
         if (!reinvite_accepted(ph, *c, answer))
-            reinvite_left_no_voice(ph, *c);
+            call_end_without_voice(*c);
     } else if (!call_answered(*c, answer)) {
         phone_hang_up(ph, *c); // acknowledged, and ended
         invite_failed(ph, *c, transaction, SIP_NOT_ACCEPTABLE_HERE);

@@ -244,6 +244,31 @@ TEST_F(Reinvite, AnswerThatRefusesAllOurVoiceEndsTheCallAsARefusedOne)
     }
 }
 
+TEST_F(Reinvite, AckWhoseAnswerTakesNoneOfOurVoiceEndsTheCall)
+{
+    start();
+    const std::string answers[] = {audio_sdp({elsewhere.address, 0}, "0"),
+                                   in_profile(audio_sdp(elsewhere), "RTP/SAVP")};
+    for (const bool in_call : {false, true}) {
+        for (const std::string& answer : answers) {
+            // Our offer goes in the 200: to an INVITE without one, or to an empty re-INVITE.
+            peer_call c = in_call ? connect_incoming() : peer.invite_without_offer();
+            peer.acknowledges = false;
+            if (!in_call)
+                ui.lift();
+            const sip_text offer = in_call ? c.request("INVITE").final_answer() : c.final_answer();
+            ui.clear();
+            peer.ack(offer, {.body = answer});
+            EXPECT_THAT(c.requests("BYE"), SizeIs(1)) << answer;
+            EXPECT_EQ(line().state, line_state::call_end) << answer;
+            EXPECT_THAT(ui.messages(), Contains("display CALL END")) << answer;
+            EXPECT_THAT(gateway.open_sessions(), IsEmpty()) << answer;
+            ui.hang_up();
+            peer.acknowledges = true;
+        }
+    }
+}
+
 TEST_F(Reinvite, CallSurvivesOursCrossingThePeers)
 {
     // Mode 5 takes a call back when its hold is refused.
