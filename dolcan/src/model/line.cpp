@@ -85,13 +85,14 @@ std::unique_ptr<call> line_take_call(call& c)
 std::unique_ptr<call> line_replace_call(call& old, std::unique_ptr<call> fresh)
 {
     line& ln = line_of(old);
-    fresh->pending = old.pending;
     fresh->of_line = std::exchange(old.of_line, false);
     if (is_current_call(old)) {
         std::unique_ptr<call> replaced = std::move(ln.cur_call);
-        line_set_current_call(ln, std::move(fresh));
+        // The current call of a conference is one of its two; the new one takes its part there.
+        line_set_current_call(ln, std::move(fresh)).pending = replaced->pending;
         return replaced;
     }
+    fresh->pending = old.pending;
     const auto place = std::ranges::find(ln.pending_calls.items, &old, &std::unique_ptr<call>::get);
     return std::exchange(*place, std::move(fresh));
 }

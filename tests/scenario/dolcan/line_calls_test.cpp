@@ -333,6 +333,26 @@ TEST_F(LineCalls, ConferenceFallsBackToWhicheverPartyStays)
     }
 }
 
+TEST_F(LineCalls, CallThatReplacesTheCurrentOneOfAConferenceTakesItsPartThere)
+{
+    start();
+    const peer_call first = connect_outgoing("300");
+    const peer_call second = peer.invite();
+    ui.send("hf"); // the waiting call becomes the current one
+    ui.send(":conf");
+
+    peer_call replacing = peer.invite("101", {{"Replaces: " + second.replaces()}});
+    EXPECT_EQ(replacing.final_status(), 200);
+    EXPECT_TRUE(second.has("BYE"));
+    EXPECT_EQ(line().state, local_conf);
+    EXPECT_THAT(voice_goes_to(gateway),
+                testing::UnorderedElementsAre(first.rtp(), replacing.rtp()));
+
+    replacing.bye();
+    EXPECT_EQ(line().state, connected);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(first.rtp()));
+}
+
 TEST_F(LineCalls, LeavingAConferenceEndsAndRecordsBothCalls)
 {
     start();
