@@ -70,7 +70,7 @@ int on_dialing_lue_transfer(line& ln)
     // The call to the target is given up only once the way back is sure.
     std::unique_ptr<call> consultation = std::move(ln.cur_call);
     if (!return_to_call(ln, transferee)) {
-        line_set_current_call(ln, std::move(consultation));
+        ln.cur_call = std::move(consultation); // still the line's call, or none before dialling
         return -1;
     }
     phone_cancel(phone_of(ln), std::move(consultation));

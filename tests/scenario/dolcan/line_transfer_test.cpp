@@ -96,6 +96,31 @@ TEST_F(LineTransfer, TargetOfARedirectedConsultationCallIsWhereThatHasLed)
     EXPECT_THAT(referred_to(party), replacing("400", target));
 }
 
+TEST_F(LineTransfer, KeyAgainThatCannotTakeTheHeldCallBackLeavesTheLineAsItWas)
+{
+    start();
+    const peer_call party = connect_incoming();
+    for (const bool consulting : {false, true}) {
+        // The number is called, or its call has failed.
+        std::optional<peer_call> target = consult("300");
+        if (!consulting) {
+            target->respond(486);
+            target.reset();
+            EXPECT_EQ(line().state, remote_busy);
+        }
+        gateway.refused = {scripted_gateway::enable};
+        ui.send(":transfer");
+        EXPECT_EQ(line().cur_call != nullptr, consulting);
+        EXPECT_THAT(line().pending_calls, SizeIs(1));
+        EXPECT_THAT(voice_goes_to(gateway), IsEmpty());
+
+        gateway.refused.clear();
+        ui.send(":transfer");
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(party.rtp()));
+        EXPECT_TRUE(!target || target->has("CANCEL"));
+    }
+}
+
 TEST_F(LineTransfer, KeyAgainGoesBackToTheHeldCall)
 {
     start();
