@@ -1,5 +1,6 @@
 // What the phone refuses before any handler sees a request: the methods that it does not serve, the
-// extensions that it lacks, and the event packages that it does not take.
+// extensions that it lacks, the offers that it cannot read, and the event packages that it does not
+// take.
 #include "tests/scenario/dolcan/support/call_checks.h"
 
 namespace pvx::test {
