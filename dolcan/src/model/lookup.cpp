@@ -2,6 +2,8 @@
 
 #include "kernel/log.h"
 
+#include <algorithm>
+
 namespace pvx::dolcan {
 namespace {
 
@@ -191,6 +193,12 @@ std::vector<call*> phone_calls(const phone& ph)
     search_calls(ph, note);
     search_sessions(ph, note);
     return calls;
+}
+
+bool phone_has_replaced_dialog(const phone& ph, std::string_view replaces)
+{
+    return std::ranges::any_of(phone_calls(ph),
+                               [&](const call* c) { return call_matches_replaces(*c, replaces); });
 }
 
 } // namespace pvx::dolcan

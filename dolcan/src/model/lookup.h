@@ -43,4 +43,7 @@ ct_session* phone_search_ct_session_by_call(const phone& ph, const call& c);
 /// Every call, those in transfer sessions included.
 std::vector<call*> phone_calls(const phone& ph);
 
+/// Whether any of them has the dialog that a Replaces value names.
+bool phone_has_replaced_dialog(const phone& ph, std::string_view replaces);
+
 } // namespace pvx::dolcan

@@ -83,10 +83,8 @@ refusal find_replaced_call(arrival& in)
     call* named = group_search_call_by_replaces(*in.grp, *replaces);
     if (!named) {
         // Whoever sent it meant to take over a call, not to start one (RFC 3891 3).
-        const std::vector<call*> calls = phone_calls(in.ph);
-        const bool known = std::ranges::any_of(
-            calls, [&](const call* c) { return call_matches_replaces(*c, *replaces); });
-        return known ? refusal() : SIP_CALL_TRANSACTION_DOES_NOT_EXIST;
+        return phone_has_replaced_dialog(in.ph, *replaces) ? refusal()
+                                                           : SIP_CALL_TRANSACTION_DOES_NOT_EXIST;
     }
     log_info("call exist!");
     if (!is_current_call(*named))
