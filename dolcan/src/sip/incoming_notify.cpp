@@ -124,10 +124,13 @@ void nist_notify_received(phone& ph, osip_transaction_t& transaction, osip_messa
     ct_session* session =
         kind == notify_kind::refer ? phone_search_ct_session_by_dialog_uas(ph, request) : nullptr;
     if (kind == notify_kind::refer && !session) {
-        // A transfer that is over, or never was, has nobody left to hear of it (RFC 6665 4.1.3).
         log_info("no transfer session found!");
-        reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
-        return;
+        // The conference key's REFER and the blind one of mode 4 have no session, and their
+        // notifier speaks in the call's dialog: 481 there would ask it to end the call.
+        if (!phone_search_call_by_dialog_uas(ph, request)) {
+            reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
+            return;
+        }
     }
     message_ptr answer = reply_create(ph, transaction, SIP_OK);
     if (answer && kind == notify_kind::message_summary)
@@ -136,7 +139,7 @@ void nist_notify_received(phone& ph, osip_transaction_t& transaction, osip_messa
 
     if (session)
         process_notify_for_refer(*session, request);
-    else
+    else if (kind == notify_kind::message_summary)
         process_notify_for_message_summary(ph, request);
 }
 

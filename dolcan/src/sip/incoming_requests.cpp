@@ -125,28 +125,30 @@ bool message_process(phone& ph, const osip_message_t& message)
     return true;
 }
 
-bool refer_process(phone& ph, osip_message_t& refer)
+/// The status that a REFER gets. Only the peer of the call in progress can send the phone on.
+int refer_process(phone& ph, osip_message_t& refer)
 {
-    const call* c = phone_search_call_by_dialog_uas(ph, refer);
-    if (!c) {
-        log_info("no call found, reject it!");
-        return false;
-    }
-    if (!is_current_call(*c)) {
-        log_info("Bad, not for current call. reject it!");
-        return false;
-    }
     const auto target = find_header(refer, "Refer-To");
     if (!target) {
         log_info("no refer-to header, reject it!");
-        return false;
+        return SIP_BAD_REQUEST;
+    }
+    const call* c = phone_search_call_by_dialog_uas(ph, refer);
+    if (!c) {
+        // Well formed, and never taken: the phone follows a REFER only within a call.
+        log_info("no call found, reject it!");
+        return SIP_FORBIDDEN;
+    }
+    if (!is_current_call(*c)) {
+        log_info("Bad, not for current call. reject it!");
+        return SIP_BAD_REQUEST;
     }
     log_info("%s", *target);
     if (!phone_transfer_invite(ph, line_of(*c), *target)) {
         log_info("build transfer invite error!");
-        return false;
+        return SIP_BAD_REQUEST;
     }
-    return true;
+    return SIP_ACCEPTED;
 }
 
 /// The status that OPTIONS gets for the user that it names.
@@ -237,7 +239,7 @@ void nist_unknown_request_received(phone& ph, osip_transaction_t& transaction,
     if ((method == "REFER" || method == "MESSAGE") && names_gone_dialog(ph, request))
         reply(ph, transaction, SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
     else if (method == "REFER")
-        reply(ph, transaction, refer_process(ph, request) ? SIP_ACCEPTED : SIP_BAD_REQUEST);
+        reply(ph, transaction, refer_process(ph, request));
     else if (method == "MESSAGE")
         reply(ph, transaction, message_process(ph, request) ? SIP_OK : SIP_BAD_REQUEST);
 }

@@ -27,11 +27,12 @@ TEST_F(Admission, EveryRequestIsAnsweredInACallOutsideOneAndForADialogThatIsGone
         {"SUBSCRIBE", "message-summary", 489, 489, 481},
         {"NOTIFY", "presence", 489, 489, 481},
         {"NOTIFY", "", 489, 489, 481},
-        // A transfer, an INVITE or a dialog that the phone does not have.
-        {"NOTIFY", "refer", 481, 481, 481},
+        // A transfer, an INVITE or a dialog that the phone does not have; a call's dialog is the
+        // call's, whatever it was referred for.
+        {"NOTIFY", "refer", 481, 200, 481},
         {"CANCEL", "", 481, 481, 481},
         {"MESSAGE", "", 400, 400, 481},
-        {"REFER", "", 400, 400, 481},
+        {"REFER", "", 400, 400, 481}, // without its Refer-To
         // Those that had their answers keep them.
         {"INFO", "", 481, 200, 481},
         {"OPTIONS", "", 200, 200, 200},

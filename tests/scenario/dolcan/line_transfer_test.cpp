@@ -367,6 +367,63 @@ TEST_F(Modes, Mode5HasTextsOfItsOwnForTheNewUi)
                                  "CONNECTING\nreason: call\n"));
 }
 
+/// A REFER that the phone sends outside any transfer session, or none at all: its notifier reports
+/// in the dialog of a call that goes on.
+struct refer_in_a_call {
+    const char* name;
+    const char* mode;
+    const char* referred_to; // null when nothing is referred
+    /// Leaves the call whose dialog the NOTIFYs come in, with its REFER untaken.
+    peer_call (*send)(dolcan_rig& rig);
+};
+
+class NotifyOfRefer : public Scenario, public testing::WithParamInterface<refer_in_a_call> {};
+
+TEST_P(NotifyOfRefer, InTheDialogOfACallIsTakenAndTheCallGoesOn)
+{
+    start({"--mode", GetParam().mode});
+    peer_call c = GetParam().send(*this);
+    if (const char* target = GetParam().referred_to) {
+        const sip_text refer = c.take("REFER");
+        EXPECT_THAT(refer.header("Refer-To"), HasSubstr(target));
+        peer.respond(refer, 202);
+    }
+    const line_state before = line().state;
+    ui.clear();
+    for (const int progress : {100, 200})
+        EXPECT_EQ(c.notify(progress).final_status(), 200) << progress;
+    EXPECT_FALSE(c.has("BYE"));
+    EXPECT_EQ(line().state, before);
+    EXPECT_THAT(ui.messages(), IsEmpty());
+
+    c.bye();
+    EXPECT_EQ(c.notify(200).final_status(), 481) << "the call has gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachReferWithoutASession, NotifyOfRefer,
+    testing::Values(refer_in_a_call{"ConferenceOfMode2", "2", "sip:conf_101@",
+                                    [](dolcan_rig& rig) {
+                                        rig.connect_incoming();
+                                        rig.ui.send("hf");
+                                        rig.ui.dial("300");
+                                        rig.clock.advance(2s);
+                                        peer_call target = rig.peer.take_call();
+                                        target.answer();
+                                        rig.ui.send(":conf");
+                                        return target;
+                                    }},
+                    refer_in_a_call{"BlindTransferOfMode4", "4", "sip:300@",
+                                    [](dolcan_rig& rig) {
+                                        peer_call party = rig.connect_incoming();
+                                        rig.line().state = refer; // no key leads there
+                                        rig.ui.dial("300");
+                                        return party;
+                                    }},
+                    refer_in_a_call{"NeverReferred", "0", nullptr,
+                                    [](dolcan_rig& rig) { return rig.connect_incoming(); }}),
+    [](const auto& each) { return std::string(each.param.name); });
+
 class EachMode : public Scenario, public testing::WithParamInterface<int> {};
 
 TEST_P(EachMode, CallThatCannotBePlacedLeavesTheLineDialling)

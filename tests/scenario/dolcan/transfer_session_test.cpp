@@ -124,6 +124,31 @@ TEST_F(Transferee, RefusesAReferThatItCannotFollow)
     EXPECT_EQ(first.refer(target).final_status(), 400) << "the call is held";
 }
 
+TEST_F(Transferee, RefusesAReferOutsideAnyCallAndCallsNobody)
+{
+    const std::string targets[] = {
+        "<sip:300@" + peer.address() + ">",
+        "300",
+        "<sip:300@" + peer.address() + "?Replaces=a%40b%3Bto-tag%3D1%3Bfrom-tag%3D2>",
+    };
+    for (const bool in_a_call : {false, true}) {
+        std::optional<peer_call> other;
+        if (in_a_call)
+            other = connect_incoming();
+        const line_state before = line().state;
+        for (const std::string& target : targets) {
+            const std::string context = format("%s, in a call: %d", target, in_a_call);
+            const sip_text answer =
+                peer.request("REFER", "101", {{"Refer-To: " + target}}).final_answer();
+            EXPECT_EQ(answer.start_line(), "SIP/2.0 403 Forbidden") << context;
+            EXPECT_NE(answer.to_tag(), "") << context;
+        }
+        EXPECT_FALSE(peer.has("INVITE"));
+        EXPECT_EQ(line().state, before);
+        EXPECT_THAT(ui.messages(), IsEmpty());
+    }
+}
+
 class Transferor : public Scenario {
 protected:
     void SetUp() override { start(); }
