@@ -58,6 +58,8 @@ struct phone : obj_header, timer_owner {
     std::vector<watched_transaction> watch_list; // the earliest deadline first
     klist<resend_msg> resend_list;
     klist<rerecv_msg> rerecv_list;
+    // INVITEs given up before any answer came, whose CANCEL the first answer lets go
+    std::vector<osip_transaction_t*> cancel_list;
 
     state_handle<line> line_state_handle; // the tables of the operating mode
     klist<group> group_list;

@@ -270,15 +270,9 @@ message_ptr build_ack_msg(phone& ph, call& c)
     return ack;
 }
 
-message_ptr build_cancel_msg(phone& ph, call& c)
+message_ptr build_cancel_msg(phone& ph, const osip_transaction_t& invite_transaction)
 {
-    if (!c.inv_trans) {
-        log_info("invite transaction is null!");
-        return nullptr;
-    }
-    // The transaction has no request until the stack has sent it.
-    const osip_message_t* invite =
-        c.inv_trans->orig_request ? c.inv_trans->orig_request : c.invite.get();
+    const osip_message_t* invite = invite_transaction.orig_request;
     if (!invite) {
         log_info("Cannot find orig sip msg!");
         return nullptr;

@@ -29,7 +29,8 @@ message_ptr build_invite_msg_with_auth(call& c, const osip_message_t& request,
 /// so call this before the transaction is cleared from the call.
 message_ptr build_ack_msg(phone& ph, call& c);
 
-message_ptr build_cancel_msg(phone& ph, call& c);
+/// Of the INVITE that the transaction has sent.
+message_ptr build_cancel_msg(phone& ph, const osip_transaction_t& invite_transaction);
 message_ptr build_bye_msg(phone& ph, call& c);
 
 /// Sends a challenged BYE again, with credentials.

@@ -13,6 +13,8 @@
 #include "sip/transfer.h"
 #include "sipstack/message.h"
 
+#include <algorithm>
+
 namespace pvx::dolcan {
 namespace {
 
@@ -77,14 +79,29 @@ bool was_accepted(const osip_transaction_t* transaction)
            MSG_IS_STATUS_2XX(transaction->last_response);
 }
 
-bool send_cancel(phone& ph, call& c)
+bool send_cancel(phone& ph, const osip_transaction_t& invite)
 {
-    message_ptr cancel = build_cancel_msg(ph, c);
+    message_ptr cancel = build_cancel_msg(ph, invite);
     if (!cancel) {
         log_info("build cancel message error!");
         return false;
     }
     return phone_send_request(ph, std::move(cancel)) != nullptr;
+}
+
+/// A CANCEL that overtook its INVITE would find nothing to cancel, and the INVITE would ring with
+/// nobody there (RFC 3261, 9.1). So until an answer shows that the INVITE has arrived, the CANCEL
+/// waits for one; a 200 that comes first is ended with a BYE, and silence ends the INVITE itself.
+bool cancel_invite(phone& ph, call& c)
+{
+    if (!c.inv_trans) {
+        log_info("invite transaction is null!");
+        return false;
+    }
+    if (c.inv_trans->last_response)
+        return send_cancel(ph, *c.inv_trans);
+    ph.cancel_list.push_back(c.inv_trans);
+    return true;
 }
 
 bool send_bye(phone& ph, call& c)
@@ -179,7 +196,7 @@ bool phone_hang_up(phone& ph, call& c)
     if (call_is_established(c))
         return send_bye(ph, c);
     if (!call_awaits_our_answer(c))
-        return send_cancel(ph, c);
+        return cancel_invite(ph, c);
     phone_unanswer(ph, c, SIP_BUSY_HERE);
     return true;
 }
@@ -192,6 +209,16 @@ bool phone_bye(phone& ph, std::unique_ptr<call> c)
 bool phone_cancel(phone& ph, std::unique_ptr<call> c)
 {
     return phone_bye(ph, std::move(c));
+}
+
+bool phone_send_waiting_cancel(phone& ph, const osip_transaction_t& invite)
+{
+    const auto waiting = std::ranges::find(ph.cancel_list, &invite);
+    if (waiting == ph.cancel_list.end())
+        return false;
+    ph.cancel_list.erase(waiting);
+    send_cancel(ph, invite);
+    return true;
 }
 
 std::string call_replaces_text(const call& c)

@@ -36,13 +36,17 @@ bool phone_ack(phone& ph, call& c);
 bool phone_send_ack(phone& ph, osip_message_t& ack);
 
 /// These two always end the call, and accept a null one. Each sends what the call's progress asks
-/// for: CANCEL for an outgoing call that is not answered yet, 486 for an incoming one, else BYE.
-/// False when the peer could not be told.
+/// for: CANCEL for an outgoing call that is not answered yet, once its INVITE has had any answer;
+/// 486 for an incoming one; else BYE. False when the peer could not be told.
 bool phone_cancel(phone& ph, std::unique_ptr<call> c);
 bool phone_bye(phone& ph, std::unique_ptr<call> c);
 
 /// Their first half: tells the peer, once, and leaves the call with its owner.
 bool phone_hang_up(phone& ph, call& c);
+
+/// Sends the CANCEL that has waited for the first answer to this INVITE, whose call is gone; false
+/// when none waits.
+bool phone_send_waiting_cancel(phone& ph, const osip_transaction_t& invite);
 
 /// The Replaces value that names this call to its peer; unescaped, as phone_refer takes it.
 std::string call_replaces_text(const call& c);

@@ -254,14 +254,22 @@ bool has_room_to_wait(const line& ln, const call& c)
                          [&](const call& other) { return other.contact == c.contact; });
 }
 
+/// Before the ringing, which would tell the caller that the call is taken.
+bool refused_for_want_of_room(const arrival& in, call& c)
+{
+    if (!in.must_wait)
+        return false;
+    if (const contact* number = c.contact)
+        log_info("number=%s i_call=%d", number->s_digits, number->i_call);
+    if (has_room_to_wait(*in.ln, c))
+        return false;
+    phone_unanswer(in.ph, c, SIP_BUSY_HERE);
+    return true;
+}
+
 void let_wait(const arrival& in, std::unique_ptr<call> fresh)
 {
     line& ln = *in.ln;
-    if (const contact* number = fresh->contact)
-        log_info("number=%s i_call=%d", number->s_digits, number->i_call);
-    if (!has_room_to_wait(ln, *fresh))
-        return phone_unanswer(in.ph, *fresh, SIP_BUSY_HERE);
-
     fresh->pending = pending_kind::waiting;
     const call& c = klist_push_back(ln.pending_calls, std::move(fresh));
     if (settings.gi_dispatch && c.alias)
@@ -275,7 +283,7 @@ refusal take_call(const arrival& in)
     std::unique_ptr<call> c = create_call(in);
     if (const refusal status = describe_media(in, *c))
         return status;
-    if (!open_dialog(in, *c) || !report_ringing(in, *c))
+    if (!open_dialog(in, *c) || refused_for_want_of_room(in, *c) || !report_ringing(in, *c))
         return std::nullopt;
 
     if (in.replaced)

@@ -319,6 +319,8 @@ void register_redirected(phone& ph, osip_transaction_t& transaction, const osip_
 
 void ict_status_1xx_received(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)
 {
+    if (phone_send_waiting_cancel(ph, transaction))
+        return;
     call* c = call_of(ph, transaction);
     if (!c)
         return log_info("something wrong!");

@@ -114,6 +114,7 @@ void clear_references(phone& ph, const osip_transaction_t& transaction)
         clear(c->inv_trans);
         clear(c->reinv_trans);
     }
+    std::erase(ph.cancel_list, &transaction);
     for (alias* account : phone_accounts(ph)) {
         clear(account->inv_trans);
         clear(account->bye_trans);

@@ -146,6 +146,35 @@ TEST_F(CallPlacing, AnswersThatCrossOurCancelAreAcknowledgedAndEnded)
     EXPECT_EQ(placed.take("BYE").to_tag(), "fork");
 }
 
+/// A CANCEL that overtook its INVITE would find nothing to cancel, and the INVITE would go on to
+/// ring with nobody there. So it waits until an answer shows that the INVITE has arrived.
+TEST_F(CallPlacing, CallGivenUpBeforeAnyAnswerIsCancelledOnlyOnceOneComes)
+{
+    const struct {
+        int answer; // 0 for none
+        std::vector<std::string> then;
+    } cases[] = {
+        {100, {"CANCEL", "ACK"}}, // the ACK of the 487
+        {180, {"CANCEL", "ACK"}}, {183, {"CANCEL", "ACK"}},
+        {200, {"ACK", "BYE"}},    {0, {}}, // until the INVITE's own time-out
+    };
+    for (const auto& [answer, then] : cases) {
+        start();
+        peer_call placed = place_call();
+        ui.hang_up();
+        EXPECT_EQ(line().state, line_state::idle) << answer;
+        EXPECT_FALSE(placed.has("CANCEL")) << answer;
+
+        if (answer != 0)
+            placed.respond(answer, {.body = answer == 180 ? "" : placed.sdp()});
+        clock.advance(32s);
+        for (const char* method : {"CANCEL", "ACK", "BYE"})
+            EXPECT_EQ(placed.has(method), std::ranges::count(then, method) == 1)
+                << answer << ' ' << method;
+        EXPECT_EQ(transaction_count(), 0U) << answer;
+    }
+}
+
 TEST_F(CallPlacing, EveryForkThatAnswersIsAcknowledgedAndAllButTheFirstAreEnded)
 {
     scripted_peer& elsewhere = add_peer(); // where the other phones of the callee are

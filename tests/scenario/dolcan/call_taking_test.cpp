@@ -184,6 +184,24 @@ TEST_F(CallTaking, EarlyMediaStartsTheVoiceWithTheRingingButNotForACallerWhoWait
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(waiting.rtp()));
 }
 
+/// Ringing would tell him that the call is taken, and then it would be refused after all.
+TEST_F(CallTaking, CallerWhoFindsNoRoomToWaitIsRefusedBeforeAnyRinging)
+{
+    const dolcan_rig::options cases[] = {
+        {},                // one call waits on each line
+        {"--early-media"}, // where the call would ring with 183
+        {"--pending-lbc"}, // where the same number of ours may not be called twice
+    };
+    for (const auto& extra : cases) {
+        start(extra);
+        connect_incoming();
+        EXPECT_THAT(peer.invite().statuses(), SizeIs(2));
+        EXPECT_THAT(peer.invite().statuses(), ElementsAre(100, 486))
+            << testing::PrintToString(extra);
+        EXPECT_THAT(gateway.open_sessions(), SizeIs(2));
+    }
+}
+
 TEST_F(CallTaking, CallerGivesUpAWaitingCallByCancelOrBye)
 {
     start();

@@ -70,6 +70,21 @@ TEST_F(LineTransfer, HangingUpBeforeTheAnswerCancelsAndTransfersBlind)
     EXPECT_THAT(referred_to(party), blindly_to("300"));
 }
 
+/// Whether the user goes back to the party, transfers blind or flashes for dial tone, the CANCEL
+/// of the call to the target waits for an answer to its INVITE.
+TEST_F(LineTransfer, CallToTheTargetGivenUpBeforeAnyAnswerIsCancelledOnlyOnceOneComes)
+{
+    for (const std::string_view give_up : {":transfer", "hu", "hf"}) {
+        start();
+        connect_incoming();
+        peer_call target = consult("300");
+        ui.send(give_up);
+        EXPECT_FALSE(target.has("CANCEL"));
+        target.respond(100);
+        EXPECT_TRUE(target.has("CANCEL"));
+    }
+}
+
 TEST_F(LineTransfer, TargetIsTheNumberThatThisConsultationCallWasPlacedTo)
 {
     start();
@@ -101,10 +116,10 @@ TEST_F(LineTransfer, KeyAgainThatCannotTakeTheHeldCallBackLeavesTheLineAsItWas)
     start();
     const peer_call party = connect_incoming();
     for (const bool consulting : {false, true}) {
-        // The number is called, or its call has failed.
+        // The number is called and its INVITE has arrived, or its call has failed.
         std::optional<peer_call> target = consult("300");
+        target->respond(consulting ? 100 : 486);
         if (!consulting) {
-            target->respond(486);
             target.reset();
             EXPECT_EQ(line().state, remote_busy);
         }

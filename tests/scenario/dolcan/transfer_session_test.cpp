@@ -96,6 +96,16 @@ TEST_F(Transferee, EndOfTheFirstCallCancelsTheCallToTheTarget)
     }
 }
 
+TEST_F(Transferee, CallToTheTargetGivenUpBeforeAnyAnswerIsCancelledOnlyOnceOneComes)
+{
+    peer_call first = connect_incoming();
+    peer_call target = refer(first);
+    first.bye();
+    EXPECT_FALSE(target.has("CANCEL"));
+    target.ring();
+    EXPECT_TRUE(target.has("CANCEL"));
+}
+
 TEST_F(Transferee, TargetTakesThePlaceOfACallThatTheUserHasHeldMeanwhile)
 {
     peer_call first = connect_incoming();
