@@ -157,7 +157,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
         return;
     }
 
-    if (offer.sdp && sdp_is_hold(*offer.sdp)) {
+    if (offer.sdp && call_sdp_holds(c, *offer.sdp)) {
         log_info("SDP has hold message");
         accept(ph, c, transaction);
         if (!in_transfer)
