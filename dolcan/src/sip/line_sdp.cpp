@@ -240,13 +240,14 @@ sdp_ptr call_create_t38_sdp(call& c)
 sdp_ptr line_create_hold_sdp(sdp_message_t& last_sent)
 {
     sdp_ptr hold = sdp_clone(last_sent);
-    sdp_media_t* media = hold ? sdp_medias(*hold).first() : nullptr;
-    if (!media)
+    // Our answer may have refused lines of the offer before the one that it took.
+    const auto ours = hold ? sdp_own_line(*hold) : std::nullopt;
+    if (!ours)
         return nullptr;
 
     sdp_set_connection(*hold, hold_address);
     line_resume_sdp(*hold);
-    sdp_set_direction(*media, send_only);
+    sdp_set_direction(*sdp_medias(*hold).at(ours->index()), send_only);
     return hold;
 }
 

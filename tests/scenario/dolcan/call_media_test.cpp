@@ -136,6 +136,18 @@ TEST_F(CallMedia, EverythingOfTheVoiceIsReadOfTheLineThatTheAnswerTakes)
     }
 }
 
+TEST_F(CallMedia, HoldOfferHoldsTheLineThatCarriesTheVoice)
+{
+    start();
+    peer_call c = peer.invite("101", {.body = description("m=audio 4000 RTP/AVP 9\r\n"
+                                                          "m=audio 4002 RTP/AVP 0\r\n")});
+    ui.lift();
+    ui.send(":hold");
+    EXPECT_THAT(c.take("re-INVITE").body(),
+                AllOf(HasSubstr("c=IN IP4 0.0.0.0\r\nt=0 0\r\nm=audio 0 RTP/AVP 9\r\nm=audio 2000"),
+                      EndsWith(" RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=sendonly\r\n")));
+}
+
 TEST_F(CallMedia, AnswerMapsNoFormatThatItsMediaLineDoesNotCarry)
 {
     start({"--obddtmf", "1"});
