@@ -151,7 +151,11 @@ std::unique_ptr<call> create_call(const arrival& in)
 bool open_media(const phone& ph, call& c)
 {
     ipv4_endpoint local = ph.local_addr;
-    if (c.remote_sdp && sdp_address(*c.remote_sdp) == get_client_ip(ph.public_addr)) {
+    // The answer is not made yet: it takes the voice line, or else the fax line.
+    auto theirs = c.remote_sdp ? call_voice_line(c, *c.remote_sdp) : std::nullopt;
+    if (!theirs && c.remote_sdp)
+        theirs = sdp_fax_line(*c.remote_sdp);
+    if (theirs && sdp_address(*theirs) == get_client_ip(ph.public_addr)) {
         log_info("Is is local address");
         local.address = ipv4_any;
     }
@@ -173,9 +177,10 @@ refusal describe_media(const arrival& in, call& c)
 
     if (c.remote_sdp) {
         log_info("INVITE have SDP");
-        const auto voice = get_voice_fmt_from_sdp(*c.remote_sdp);
+        const auto theirs = call_voice_line(c, *c.remote_sdp);
+        const auto voice = theirs ? get_voice_fmt_from_sdp(*theirs) : std::nullopt;
         if (const auto events =
-                voice ? get_sdp_payload_type(*c.remote_sdp, voice->clock_rate) : std::nullopt)
+                voice ? get_sdp_payload_type(*theirs, voice->clock_rate) : std::nullopt)
             c.dtmf_pt = *events;
         c.local_sdp = call_create_local_sdp(c, *c.remote_sdp);
     } else {

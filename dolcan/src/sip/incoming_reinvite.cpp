@@ -105,11 +105,17 @@ void refuse(phone& ph, call& c, osip_transaction_t& transaction, int status)
         line_raise(line_of(c), line_event::retrieve_fail);
 }
 
+/// Whether our 200 to the peer's re-INVITE describes our media. A server that tests the link with
+/// an empty INVITE wants no offer back.
+bool reinvite_answer_describes(const call& c)
+{
+    return c.i_sdp_flag || !settings.gi_link_test;
+}
+
 void accept(phone& ph, call& c, osip_transaction_t& transaction)
 {
     message_ptr answer = reply_create(c, transaction, SIP_OK);
-    // A server that tests the link with an empty INVITE wants no offer back.
-    if (answer && (c.i_sdp_flag || !settings.gi_link_test))
+    if (answer && reinvite_answer_describes(c))
         set_sdp_body(*answer, c, c.local_sdp);
     reply_send(ph, transaction, std::move(answer));
     rerecv_keep_invite(ph, *transaction.orig_request);
@@ -157,7 +163,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
         return;
     }
 
-    if (offer.sdp && sdp_is_hold(*offer.sdp)) {
+    if (offer.sdp && call_sdp_holds(c, *offer.sdp)) {
         log_info("SDP has hold message");
         accept(ph, c, transaction);
         if (!in_transfer)
@@ -188,21 +194,26 @@ bool transport_process_ack(phone& ph, osip_message_t& ack)
     }
     const line_state state = line_of(*c).state;
     log_info("line state is %d", state);
+    const bool of_reinvite = cseq_number_of(ack) == c->peer_reinvite_cseq;
 
     if (c->i_sdp_flag) {
         if (ph.stun_server.empty() || state == line_state::held)
             return false;
         phone_start_answered_media(ph, *c);
-    } else if (sdp_ptr answer = get_sdp(ack).sdp) { // to the offer in our 200
-        if (!call_voice_line(*c, *answer)) {
+    } else if (of_reinvite && !reinvite_answer_describes(*c)) {
+        return false; // we offered nothing, so there is nothing to answer
+    } else {
+        // Our 200 carried the offer, and the ACK must answer it (RFC 3264, 4): without an answer
+        // that takes our voice, the call would carry none.
+        sdp_ptr answer = get_sdp(ack).sdp;
+        if (!answer || !call_voice_line(*c, *answer)) {
+            if (!answer)
+                log_info("no sdp in message for ack!");
             call_end_without_voice(*c);
             return true;
         }
         c->remote_sdp = std::move(answer);
         phone_init_media(ph, *c, sdp_side::remote);
-    } else {
-        log_info("no sdp in message for ack!");
-        return false;
     }
 
     // The user may have held the call, or not have picked it up again yet.

@@ -103,7 +103,8 @@ bool call_answered(call& c, osip_message_t& answer)
     if (!take_dialog(c, answer))
         return true; // nothing to acknowledge it in
     sdp_ptr sdp = description_in(answer);
-    if (!sdp || !call_voice_line(c, *sdp))
+    const auto voice = sdp ? call_voice_line(c, *sdp) : std::nullopt;
+    if (!voice)
         return false;
     c.remote_sdp = std::move(sdp);
     if (ct_session* session = session_of(c)) {
@@ -112,12 +113,12 @@ bool call_answered(call& c, osip_message_t& answer)
     }
 
     get_remote_party_outband_dtmf_type(answer, c);
-    log_info("%s:%s", sdp_address(*c.remote_sdp), phone_of(c).public_addr);
+    log_info("%s:%s", sdp_address(*voice), phone_of(c).public_addr);
 
     // The line's handler sends the ACK. Where it cannot wait on hold, the call is connected, and
     // the voice follows when the peer resumes.
     line& ln = line_of(c);
-    if (!sdp_is_hold(*c.remote_sdp) || !line_raise(ln, line_event::lne_held))
+    if (!sdp_is_hold(*voice) || !line_raise(ln, line_event::lne_held))
         line_raise(ln, line_event::lne_remote_answer);
     return true;
 }
@@ -125,10 +126,11 @@ bool call_answered(call& c, osip_message_t& answer)
 /// The answer to a resuming re-INVITE may name a new place for the voice.
 void follow_moved_voice(phone& ph, call& c, sdp_ptr answer)
 {
-    if (!answer || !c.remote_sdp || !sdp_port(*answer) || sdp_is_hold(*answer))
+    const auto moved = answer ? call_voice_line(c, *answer) : std::nullopt;
+    const auto was = c.remote_sdp ? call_voice_line(c, *c.remote_sdp) : std::nullopt;
+    if (!moved || !was || sdp_is_hold(*moved))
         return;
-    if (sdp_address(*answer) == sdp_address(*c.remote_sdp) &&
-        sdp_port(*answer) == sdp_port(*c.remote_sdp))
+    if (sdp_address(*moved) == sdp_address(*was) && sdp_port(*moved) == sdp_port(*was))
         return;
     c.remote_sdp = std::move(answer);
     phone_disable_media(ph, c);

@@ -76,16 +76,17 @@ sdp_ptr create_description(call& c, std::string_view type, std::string_view prot
     return sdp;
 }
 
-void propose_fast_cipher(sdp_message_t& sdp)
+void propose_fast_cipher(sdp_message_t& sdp, int at = 0)
 {
     if (settings.gi_fast_crypt)
-        sdp_message_k_key_set(&sdp, 0, osip_text(fast_cipher_key), nullptr);
+        sdp_message_k_key_set(&sdp, at, osip_text(fast_cipher_key), nullptr);
 }
 
-void sdp_set_acrypt_key(sdp_message_t& answer, const sdp_message_t& offer)
+/// The key goes on the line that answers the offered one that has it.
+void sdp_set_acrypt_key(sdp_message_t& answer, const media_line& offered)
 {
-    if (sdp_key_type(offer) == fast_cipher_key)
-        propose_fast_cipher(answer);
+    if (sdp_key_type(offered) == fast_cipher_key)
+        propose_fast_cipher(answer, offered.index());
 }
 
 /// Names the keys that travel as telephone events, and the packet time.
@@ -113,14 +114,13 @@ void sdp_set_direction(sdp_media_t& media, media_direction direction)
 
 /// The offer's direction mirrored (RFC 3264, 6.1). While the user holds the call we only send, as
 /// our own hold offer does, and not even that when the far end holds it too.
-media_direction answer_direction(const call& c, const sdp_message_t& offer,
-                                 const sdp_media_t& offered)
+media_direction answer_direction(const call& c, const media_line& offered)
 {
-    const media_direction theirs = sdp_media_direction(offer, &offered);
+    const media_direction theirs = sdp_media_direction(offered);
     const media_direction mirrored{.sends = theirs.receives, .receives = theirs.sends};
     if (c.pending != pending_kind::held)
         return mirrored;
-    if (sdp_is_hold(offer))
+    if (sdp_is_hold(offered))
         return {.sends = false, .receives = false};
     return call_keeps_hold(c) ? send_only : mirrored;
 }
@@ -137,47 +137,14 @@ void media_port_set(sdp_message_t& answer, sdp_media_t& accepted, std::uint16_t 
     }
 }
 
-/// An open line that shares a voice codec with us, and the codecs that it shares.
-struct voice_match {
-    int at;
-    std::vector<audio_codec> shared;
-};
-
-/// The first such line of a description. Telephone events alone carry no voice.
-std::optional<voice_match> find_voice(const sdp_message_t& sdp, const osip_rfc3264& ours)
-{
-    const auto is_voice = [](const audio_codec& codec) {
-        return !is_telephone_event(codec.encoding);
-    };
-    for (int at = 0; const sdp_media_t* media = sdp_medias(sdp).at(at); ++at) {
-        if (!sdp_open_port(*media))
-            continue;
-        std::vector<audio_codec> shared = osip_rfc3264_match(ours, *media);
-        if (std::ranges::any_of(shared, is_voice))
-            return voice_match{at, std::move(shared)};
-        if (!shared.empty())
-            log_info("only dtmf payload matched!");
-    }
-    log_info("no media found!");
-    return std::nullopt;
-}
-
-struct accepted_line {
-    sdp_media_t& ours;
-    const sdp_media_t& offered;
-};
-
 /// Fills the answer's line for the offered one that carries the voice. It names only the shared
 /// formats, telephone events too (RFC 3264, 6.1).
-std::optional<accepted_line> accept_audio(sdp_message_t& answer, const sdp_message_t& offer,
-                                          const osip_rfc3264& ours)
+sdp_media_t& accept_audio(sdp_message_t& answer, const media_line& offered,
+                          const osip_rfc3264& ours)
 {
-    const auto voice = find_voice(offer, ours);
-    if (!voice)
-        return std::nullopt;
-    sdp_media_t* accepted = sdp_medias(answer).at(voice->at);
-    osip_rfc3264_complete_answer(*accepted, voice->shared);
-    return accepted_line{*accepted, *sdp_medias(offer).at(voice->at)};
+    sdp_media_t& accepted = *sdp_medias(answer).at(offered.index());
+    osip_rfc3264_complete_answer(accepted, osip_rfc3264_match(ours, offered.media()));
+    return accepted;
 }
 
 } // namespace
@@ -220,27 +187,37 @@ sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer)
     const auto rtp = local_rtp_of(c);
     if (!rtp)
         return nullptr;
-    if (const int ptime = sdp_get_ptime(offer))
+    const auto offered = call_voice_line(c, offer);
+    if (!offered)
+        return nullptr;
+    if (const int ptime = sdp_get_ptime(*offered))
         settings.gi_set_ptime = ptime;
 
     sdp_ptr answer = osip_rfc3264_prepare_answer(offer);
-    const auto accepted = accept_audio(*answer, offer, codecs_of(c));
-    if (!accepted)
-        return nullptr;
-    sdp_media_t& audio = accepted->ours;
+    sdp_media_t& audio = accept_audio(*answer, *offered, codecs_of(c));
     filter_sdp(audio);
-    sdp_set_direction(audio, answer_direction(c, offer, accepted->offered));
+    sdp_set_direction(audio, answer_direction(c, *offered));
 
     set_session(*answer, c, rtp->address);
+    sdp_set_acrypt_key(*answer, *offered);
     media_port_set(*answer, audio, rtp->port);
-    sdp_set_acrypt_key(*answer, offer);
     return answer;
 }
 
-const sdp_media_t* call_voice_line(const call& c, const sdp_message_t& sdp)
+std::optional<media_line> call_voice_line(const call& c, const sdp_message_t& sdp)
 {
-    const auto voice = find_voice(sdp, codecs_of(c));
-    return voice ? sdp_medias(sdp).at(voice->at) : nullptr;
+    return sdp_voice_line(sdp, codecs_of(c));
+}
+
+std::optional<media_line> call_media_line(const call& c, const sdp_message_t& sdp)
+{
+    return c.t38 ? sdp_fax_line(sdp) : call_voice_line(c, sdp);
+}
+
+bool call_sdp_holds(const call& c, const sdp_message_t& sdp)
+{
+    const auto taken = call_media_line(c, sdp);
+    return taken && sdp_is_hold(*taken);
 }
 
 sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer)
@@ -263,13 +240,14 @@ sdp_ptr call_create_t38_sdp(call& c)
 sdp_ptr line_create_hold_sdp(sdp_message_t& last_sent)
 {
     sdp_ptr hold = sdp_clone(last_sent);
-    sdp_media_t* media = hold ? sdp_medias(*hold).first() : nullptr;
-    if (!media)
+    // Our answer may have refused lines of the offer before the one that it took.
+    const auto ours = hold ? sdp_own_line(*hold) : std::nullopt;
+    if (!ours)
         return nullptr;
 
     sdp_set_connection(*hold, hold_address);
     line_resume_sdp(*hold);
-    sdp_set_direction(*media, send_only);
+    sdp_set_direction(*sdp_medias(*hold).at(ours->index()), send_only);
     return hold;
 }
 

@@ -2,7 +2,7 @@
 // from that list and a call's gateway channel. A builder gives null when the call has no channel.
 #pragma once
 
-#include "sipstack/sdp.h"
+#include "sip/sdp_readers.h"
 
 namespace pvx::dolcan {
 
@@ -27,8 +27,14 @@ sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer);
 
 /// The peer's media line that carries the call's voice: the first open one, in the one profile that
 /// we speak, that shares a voice codec with us. An answer of ours takes that line of an offer and
-/// refuses the others. Null when there is none.
-const sdp_media_t* call_voice_line(const call& c, const sdp_message_t& sdp);
+/// refuses the others, and all that the phone reads of the peer's voice it reads of that line.
+std::optional<media_line> call_voice_line(const call& c, const sdp_message_t& sdp);
+
+/// The same, or the fax line while the call changes to fax.
+std::optional<media_line> call_media_line(const call& c, const sdp_message_t& sdp);
+
+/// Whether the peer's description holds the call, on the line that carries its media.
+bool call_sdp_holds(const call& c, const sdp_message_t& sdp);
 
 /// The answer to an offer: fax when is_t38 says so, else voice.
 sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer);

@@ -23,7 +23,8 @@ bool function_failed(source_place place = source_place::here())
 
 void fast_crypt_set_session_attr(call& c)
 {
-    const auto key = c.remote_sdp ? sdp_key_type(*c.remote_sdp) : std::nullopt;
+    const auto taken = c.remote_sdp ? call_media_line(c, *c.remote_sdp) : std::nullopt;
+    const auto key = taken ? sdp_key_type(*taken) : std::nullopt;
     if (settings.gi_fast_crypt && key)
         mg_set_session_attr(c.session, "crypt", *key == fast_cipher_key ? fast_cipher_key : "");
 }
@@ -63,15 +64,15 @@ channel_info empty_channel()
 
 enum class channel_ends { remote, both };
 
-/// Sets the codec, the peer's addresses from its line that carries the media, and our own from our
-/// line of this type.
-bool set_channel(phone& ph, call& c, const sdp_media_t* theirs, std::string_view type,
-                 const media_fmt& codec, channel_ends ends)
+/// Sets the codec, the peer's addresses from its line that carries the media, and our own from
+/// ours.
+bool set_channel(phone& ph, call& c, const std::optional<media_line>& theirs,
+                 const std::optional<media_line>& ours, const media_fmt& codec, channel_ends ends)
 {
     const auto port = theirs ? sdp_port(*theirs) : std::nullopt;
     if (!port)
         return function_failed();
-    const std::string_view host = sdp_address(*c.remote_sdp, theirs);
+    const std::string_view host = sdp_address(*theirs);
     log_info("addr:%s  port:%d  type:%d type_name:%s rate:%d", host, *port, codec.payload_type,
              codec.name, codec.clock_rate);
 
@@ -81,28 +82,33 @@ bool set_channel(phone& ph, call& c, const sdp_media_t* theirs, std::string_view
     channel.remote_rtcp = rtcp_beside(*channel.remote_rtp);
 
     if (ends == channel_ends::both) {
-        const auto local_port = c.local_sdp ? sdp_port(*c.local_sdp, type) : std::nullopt;
+        const auto local_port = ours ? sdp_port(*ours) : std::nullopt;
         if (!local_port)
             return function_failed();
-        channel.local_rtp = {parse_ipv4(sdp_address(*c.local_sdp, type)).value_or(ipv4_any),
-                             *local_port};
+        channel.local_rtp = {parse_ipv4(sdp_address(*ours)).value_or(ipv4_any), *local_port};
         channel.local_rtcp = rtcp_beside(*channel.local_rtp);
     }
     return mg_set_channel_info(c.session, call::channel, channel) || function_failed();
 }
 
-/// The voice codec that the channel has been set for.
-std::optional<media_fmt> set_voice_channel(phone& ph, call& c, const sdp_message_t* codec_source,
+std::optional<media_line> own_line(const sdp_ptr& ours)
+{
+    return ours ? sdp_own_line(*ours) : std::nullopt;
+}
+
+/// The voice codec that the channel has been set for, which is the codec of that line.
+std::optional<media_fmt> set_voice_channel(phone& ph, call& c,
+                                           const std::optional<media_line>& codec_line,
                                            channel_ends ends)
 {
-    const auto codec = codec_source ? get_voice_fmt_from_sdp(*codec_source) : std::nullopt;
+    const auto codec = codec_line ? get_voice_fmt_from_sdp(*codec_line) : std::nullopt;
     if (!codec) {
         log_info("No match codec with MG");
         return std::nullopt;
     }
     log_info("name:%s", codec->name);
-    const sdp_media_t* theirs = call_voice_line(c, *c.remote_sdp);
-    return set_channel(ph, c, theirs, "audio", *codec, ends) ? codec : std::nullopt;
+    const auto theirs = call_voice_line(c, *c.remote_sdp);
+    return set_channel(ph, c, theirs, own_line(c.local_sdp), *codec, ends) ? codec : std::nullopt;
 }
 
 bool set_fax_channel(phone& ph, call& c, const sdp_message_t* source, t38_role role,
@@ -111,12 +117,14 @@ bool set_fax_channel(phone& ph, call& c, const sdp_message_t* source, t38_role r
     if (!source || !c.remote_sdp)
         return function_failed();
     set_cipher_attrs(c);
-    media_fmt fax = get_t38_fmt_from_sdp(*source);
+    const auto fax_line = sdp_fax_line(*source);
+    media_fmt fax = fax_line ? get_t38_fmt_from_sdp(*fax_line) : media_fmt{.name = "t38fax"};
     fax.bit_rate = static_cast<std::uint32_t>(role);
     fax.clock_rate = transferred_tcf;
     log_info("fmt.name=%s", fax.name);
     c.t38 = false;
-    return set_channel(ph, c, sdp_find_media(*c.remote_sdp, "image"), "image", fax, ends);
+    const auto ours = c.local_sdp ? sdp_fax_line(*c.local_sdp) : std::nullopt;
+    return set_channel(ph, c, sdp_fax_line(*c.remote_sdp), ours, fax, ends);
 }
 
 bool switch_channel(call& c, channel_enable mode)
@@ -164,7 +172,8 @@ bool phone_set_channel_info(phone& ph, call& c)
     if (!c.remote_sdp)
         return function_failed();
     set_cipher_attrs(c);
-    const auto voice = set_voice_channel(ph, c, c.remote_sdp.get(), channel_ends::both);
+    const auto voice =
+        set_voice_channel(ph, c, call_voice_line(c, *c.remote_sdp), channel_ends::both);
     if (!voice)
         return false;
     phone_set_rfc2833_channel_info(ph, c, voice->clock_rate);
@@ -182,7 +191,7 @@ bool phone_init_media(phone& ph, call& c, sdp_side side, channel_start start)
     const sdp_ptr shared =
         side == sdp_side::remote ? line_create_local_sdp(c, *c.remote_sdp) : nullptr;
     const sdp_ptr& source = side == sdp_side::remote ? shared : c.local_sdp;
-    const auto voice = set_voice_channel(ph, c, source.get(), channel_ends::remote);
+    const auto voice = set_voice_channel(ph, c, own_line(source), channel_ends::remote);
     if (!voice)
         return false;
     if (start == channel_start::on && !switch_channel(c, channel_enable::on))
@@ -193,8 +202,8 @@ bool phone_init_media(phone& ph, call& c, sdp_side side, channel_start start)
 
 bool phone_set_rfc2833_channel_info(phone&, call& c, std::uint32_t clock_rate)
 {
-    const auto payload_type =
-        c.remote_sdp ? get_sdp_payload_type(*c.remote_sdp, clock_rate) : std::nullopt;
+    const auto theirs = c.remote_sdp ? call_voice_line(c, *c.remote_sdp) : std::nullopt;
+    const auto payload_type = theirs ? get_sdp_payload_type(*theirs, clock_rate) : std::nullopt;
     if (!payload_type)
         return function_failed();
     c.dtmf_pt = *payload_type;

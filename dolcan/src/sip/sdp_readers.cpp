@@ -45,12 +45,6 @@ std::optional<media_direction> direction_in(const osip_list_t& attributes)
     return std::nullopt;
 }
 
-/// A line on which the peer could send us voice, or we could send it.
-bool carries_voice(const sdp_media_t& media)
-{
-    return is_plain_audio(media) && sdp_open_port(media);
-}
-
 int ptime_of(const sdp_media_t& media)
 {
     for (const sdp_attribute_t& attribute : sdp_attributes(media)) {
@@ -139,8 +133,6 @@ std::optional<std::uint8_t> telephone_events_of(const sdp_media_t& media,
     return std::nullopt;
 }
 
-} // namespace
-
 const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type)
 {
     for (const sdp_media_t& media : sdp_medias(sdp)) {
@@ -148,6 +140,30 @@ const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view typ
             return &media;
     }
     return nullptr;
+}
+
+std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type)
+{
+    const sdp_media_t* media = sdp_find_media(sdp, type);
+    return media ? parse_port(text_of(media->m_port)) : std::nullopt;
+}
+
+/// The place of the first open line for which the test holds.
+template <typename Test>
+std::optional<int> first_open_line(const sdp_message_t& sdp, Test is_wanted)
+{
+    for (int at = 0; const sdp_media_t* media = sdp_medias(sdp).at(at); ++at) {
+        if (sdp_open_port(*media) && is_wanted(*media))
+            return at;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+media_line::media_line(const sdp_message_t& sdp, int index)
+    : sdp_(&sdp), media_(sdp_medias(sdp).at(index)), index_(index)
+{
 }
 
 sdp_body get_sdp(const osip_message_t& message)
@@ -165,28 +181,45 @@ sdp_body get_sdp(const osip_message_t& message)
     return {.sdp = std::move(sdp)};
 }
 
-std::string_view sdp_address(const sdp_message_t& sdp, const sdp_media_t* media)
+std::optional<media_line> sdp_voice_line(const sdp_message_t& sdp, const osip_rfc3264& ours)
 {
-    const sdp_connection_t* own =
-        media ? osip_items<sdp_connection_t>(media->c_connections).first() : nullptr;
-    const sdp_connection_t* connection = own ? own : sdp.c_connection;
+    const auto shares_voice = [&](const sdp_media_t& media) {
+        const std::vector<audio_codec> shared = osip_rfc3264_match(ours, media);
+        const bool voice = std::ranges::any_of(
+            shared, [](const audio_codec& codec) { return !is_telephone_event(codec.encoding); });
+        if (!voice && !shared.empty())
+            log_info("only dtmf payload matched!");
+        return voice;
+    };
+    const auto at = first_open_line(sdp, shares_voice);
+    if (!at)
+        log_info("no media found!");
+    return at ? std::optional(media_line(sdp, *at)) : std::nullopt;
+}
+
+std::optional<media_line> sdp_fax_line(const sdp_message_t& sdp)
+{
+    const auto at =
+        first_open_line(sdp, [](const sdp_media_t& media) { return sdp_media_is(media, "image"); });
+    return at ? std::optional(media_line(sdp, *at)) : std::nullopt;
+}
+
+std::optional<media_line> sdp_own_line(const sdp_message_t& ours)
+{
+    const auto at = first_open_line(ours, [](const sdp_media_t&) { return true; });
+    return at ? std::optional(media_line(ours, *at)) : std::nullopt;
+}
+
+std::string_view sdp_address(const media_line& line)
+{
+    const sdp_connection_t* own = osip_items<sdp_connection_t>(line.media().c_connections).first();
+    const sdp_connection_t* connection = own ? own : line.sdp().c_connection;
     return connection ? text_of(connection->c_addr) : "";
 }
 
-std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type)
+std::optional<std::uint16_t> sdp_port(const media_line& line)
 {
-    return sdp_address(sdp, sdp_find_media(sdp, type));
-}
-
-std::optional<std::uint16_t> sdp_port(const sdp_media_t& media)
-{
-    return parse_port(text_of(media.m_port));
-}
-
-std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type)
-{
-    const sdp_media_t* media = sdp_find_media(sdp, type);
-    return media ? sdp_port(*media) : std::nullopt;
+    return parse_port(text_of(line.media().m_port));
 }
 
 std::optional<std::uint16_t> sdp_open_port(const sdp_media_t& media)
@@ -224,26 +257,20 @@ std::optional<media_direction> direction_named(std::string_view attribute)
     return std::nullopt;
 }
 
-media_direction sdp_media_direction(const sdp_message_t& sdp, const sdp_media_t* media)
+media_direction sdp_media_direction(const media_line& line)
 {
-    const auto own = media ? direction_in(media->a_attributes) : std::nullopt;
-    return own.value_or(direction_in(sdp.a_attributes).value_or(both_ways));
+    const auto own = direction_in(line.media().a_attributes);
+    return own.value_or(direction_in(line.sdp().a_attributes).value_or(both_ways));
 }
 
-bool sdp_is_hold(const sdp_message_t& sdp)
+bool sdp_is_hold(const media_line& line)
 {
-    const std::string_view type = sdp_is_fax_only(sdp) ? "image" : "audio";
-    return sdp_address(sdp, type) == hold_address ||
-           !sdp_media_direction(sdp, sdp_find_media(sdp, type)).receives;
+    return sdp_address(line) == hold_address || !sdp_media_direction(line).receives;
 }
 
-int sdp_get_ptime(const sdp_message_t& sdp)
+int sdp_get_ptime(const media_line& line)
 {
-    for (const sdp_media_t& media : sdp_medias(sdp)) {
-        if (const int ptime = carries_voice(media) ? ptime_of(media) : 0)
-            return ptime;
-    }
-    return 0;
+    return ptime_of(line.media());
 }
 
 std::optional<std::uint8_t> get_sdp_payload_type(const sdp_media_t& media)
@@ -251,46 +278,28 @@ std::optional<std::uint8_t> get_sdp_payload_type(const sdp_media_t& media)
     return telephone_events_of(media, std::nullopt);
 }
 
-std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp, std::uint32_t clock_rate)
+std::optional<std::uint8_t> get_sdp_payload_type(const media_line& line, std::uint32_t clock_rate)
 {
-    for (const sdp_media_t& media : sdp_medias(sdp)) {
-        if (!carries_voice(media))
-            continue;
-        if (const auto type = telephone_events_of(media, clock_rate))
-            return type;
-    }
-    return std::nullopt;
+    return telephone_events_of(line.media(), clock_rate);
 }
 
-std::optional<std::string_view> sdp_key_type(const sdp_message_t& sdp)
+std::optional<std::string_view> sdp_key_type(const media_line& line)
 {
-    const sdp_media_t* media = sdp_medias(sdp).first();
-    if (!media || !media->k_key)
-        return std::nullopt;
-    return text_of(media->k_key->k_keytype);
+    const sdp_key_t* key = line.media().k_key;
+    return key ? std::optional(text_of(key->k_keytype)) : std::nullopt;
 }
 
-std::optional<media_fmt> get_voice_fmt_from_sdp(const sdp_message_t& sdp)
+std::optional<media_fmt> get_voice_fmt_from_sdp(const media_line& line)
 {
-    for (const sdp_media_t& media : sdp_medias(sdp)) {
-        if (!carries_voice(media))
-            continue;
-        if (auto codec = choose_codec(media))
-            return codec;
-    }
-    return std::nullopt;
+    return choose_codec(line.media());
 }
 
-media_fmt get_t38_fmt_from_sdp(const sdp_message_t& sdp)
+media_fmt get_t38_fmt_from_sdp(const media_line& line)
 {
     media_fmt fax{.name = "t38fax"};
-    for (const sdp_media_t& media : sdp_medias(sdp)) {
-        log_info("media %s", media.m_media);
-        if (!sdp_media_is(media, "image"))
-            continue;
-        for (const sdp_attribute_t& attribute : sdp_attributes(media))
-            read_t38_attribute(text_of(attribute.a_att_field), text_of(attribute.a_att_value), fax);
-    }
+    log_info("media %s", line.media().m_media);
+    for (const sdp_attribute_t& attribute : sdp_attributes(line.media()))
+        read_t38_attribute(text_of(attribute.a_att_field), text_of(attribute.a_att_value), fax);
     return fax;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gateway/mgproto.h"
+#include "sipstack/offer_answer.h"
 #include "sipstack/sdp.h"
 
 namespace pvx::dolcan {
@@ -22,26 +23,52 @@ struct sdp_body {
 
 sdp_body get_sdp(const osip_message_t& message);
 
-/// The first media line of this type.
-const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type);
+/// One media line of a peer's description, or of ours, with the description around it: the line
+/// that carries the call's voice, or its fax. What a line says (address, port, codec, telephone
+/// events, packet time, direction, fax parameters, key) is read of this line alone, and only the
+/// choices below make one, so that every reading comes from the line that the answer took.
+class media_line {
+public:
+    const sdp_message_t& sdp() const { return *sdp_; }
+    const sdp_media_t& media() const { return *media_; }
 
-/// The address of a media line, else the session's; empty when there is none.
-std::string_view sdp_address(const sdp_message_t& sdp, const sdp_media_t* media);
+    /// Its place among the description's media lines, which an answer keeps (RFC 3264, 6).
+    int index() const { return index_; }
 
-/// The address of the first media line of this type, else the session's.
-std::string_view sdp_address(const sdp_message_t& sdp, std::string_view type = "audio");
+private:
+    media_line(const sdp_message_t& sdp, int index);
 
-std::optional<std::uint16_t> sdp_port(const sdp_media_t& media);
+    friend std::optional<media_line> sdp_voice_line(const sdp_message_t& sdp,
+                                                    const osip_rfc3264& ours);
+    friend std::optional<media_line> sdp_fax_line(const sdp_message_t& sdp);
+    friend std::optional<media_line> sdp_own_line(const sdp_message_t& ours);
 
-/// The port of the first media line of this type.
-std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type = "audio");
+    const sdp_message_t* sdp_;
+    const sdp_media_t* media_;
+    int index_;
+};
+
+/// The first open line in plain RTP that shares a voice codec with ours. Telephone events alone
+/// carry no voice.
+std::optional<media_line> sdp_voice_line(const sdp_message_t& sdp, const osip_rfc3264& ours);
+
+/// The first open image line.
+std::optional<media_line> sdp_fax_line(const sdp_message_t& sdp);
+
+/// The line that one of our own descriptions opens; each opens one.
+std::optional<media_line> sdp_own_line(const sdp_message_t& ours);
+
+/// The line's address, else the session's; empty when there is none.
+std::string_view sdp_address(const media_line& line);
+
+std::optional<std::uint16_t> sdp_port(const media_line& line);
 
 /// The port of a media line that can carry media: a decimal number from 1 to 65535. Port 0 closes
 /// the line (RFC 3264, 5.1), and any other text names no port at all.
 std::optional<std::uint16_t> sdp_open_port(const sdp_media_t& media);
 
-/// Whether that line is there and open. A peer that changes between voice and fax often keeps the
-/// line it has done with, under port 0.
+/// Whether the first line of this type is there and open. A peer that changes between voice and fax
+/// often keeps the line it has done with, under port 0.
 bool sdp_has_stream(const sdp_message_t& sdp, std::string_view type);
 
 bool sdp_is_fax_only(const sdp_message_t& sdp);
@@ -62,30 +89,29 @@ std::string_view direction_attribute(media_direction direction);
 std::optional<media_direction> direction_named(std::string_view attribute);
 
 /// As the line's own attribute says, else the session's (RFC 3264, 5.1).
-media_direction sdp_media_direction(const sdp_message_t& sdp, const sdp_media_t* media);
+media_direction sdp_media_direction(const media_line& line);
 
-/// Whether the end holds the call: it takes no media, or has them sent nowhere.
-bool sdp_is_hold(const sdp_message_t& sdp);
+/// Whether the end holds the call on this line: it takes no media, or has them sent nowhere.
+bool sdp_is_hold(const media_line& line);
 
-/// The first positive packet time of an open audio line in plain RTP, in milliseconds, or 0.
-int sdp_get_ptime(const sdp_message_t& sdp);
+/// The line's packet time in milliseconds, or 0.
+int sdp_get_ptime(const media_line& line);
 
 /// The payload type of telephone events on one media line of our own.
 std::optional<std::uint8_t> get_sdp_payload_type(const sdp_media_t& media);
 
-/// The peer's payload type of telephone events, on the first open audio line in plain RTP that has
-/// them at the clock rate of the voice codec (RFC 4733, 2.1). A peer may offer them at several.
-std::optional<std::uint8_t> get_sdp_payload_type(const sdp_message_t& sdp,
-                                                 std::uint32_t clock_rate);
+/// The peer's payload type of telephone events at the clock rate of the voice codec (RFC 4733,
+/// 2.1). A peer may offer them at several.
+std::optional<std::uint8_t> get_sdp_payload_type(const media_line& line, std::uint32_t clock_rate);
 
-/// The type of the first media line's key, if it has one.
-std::optional<std::string_view> sdp_key_type(const sdp_message_t& sdp);
+/// The type of the line's key, if it has one.
+std::optional<std::string_view> sdp_key_type(const media_line& line);
 
-/// The first audio codec of an open line in plain RTP that the gateway knows too, with the packet
-/// size that the ptime asks for.
-std::optional<media_fmt> get_voice_fmt_from_sdp(const sdp_message_t& sdp);
+/// The line's first audio codec that the gateway knows too, with the packet size that the ptime
+/// asks for.
+std::optional<media_fmt> get_voice_fmt_from_sdp(const media_line& line);
 
-/// The fax parameters of the image lines, in the places where the gateway expects them.
-media_fmt get_t38_fmt_from_sdp(const sdp_message_t& sdp);
+/// The fax parameters of an image line, in the places where the gateway expects them.
+media_fmt get_t38_fmt_from_sdp(const media_line& line);
 
 } // namespace pvx::dolcan

@@ -5,6 +5,7 @@ namespace pvx::test {
 namespace {
 
 using CallMedia = Scenario;
+using testing::AllOf;
 using testing::EndsWith;
 
 std::string description(std::string_view media)
@@ -80,6 +81,71 @@ TEST_F(CallMedia, SecureLineIsRefusedAndTheVoiceGoesToThePlainOneBesideIt)
     EXPECT_EQ(channel.telephone_event_type, 101);
     EXPECT_EQ(line().state, line_state::connected);
     ui.hang_up();
+}
+
+TEST_F(CallMedia, EverythingOfTheVoiceIsReadOfTheLineThatTheAnswerTakes)
+{
+    start({"--obddtmf", "1"});
+    // The first line shares no codec with the phone, and would have it only send, with other
+    // events and another packet time.
+    const std::string peers =
+        description("m=audio 4000 RTP/AVP 9 100\r\na=rtpmap:9 G722/8000\r\n"
+                    "a=rtpmap:100 telephone-event/8000\r\na=ptime:30\r\na=sendonly\r\n"
+                    "m=audio 4002 RTP/AVP 0 101\r\nc=IN IP4 192.0.2.99\r\n"
+                    "a=rtpmap:101 telephone-event/8000\r\na=ptime:20\r\n");
+    const auto refused_then_taken =
+        AllOf(HasSubstr("t=0 0\r\nm=audio 0 RTP/AVP 9\r\nm=audio 2000"),
+              EndsWith(" RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\n"
+                       "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\na=ptime:20\r\n"));
+    const struct {
+        const char* way;
+        std::function<void()> bring;
+    } ways[] = {
+        {"offer in the INVITE",
+         [&] {
+             const peer_call c = peer.invite("101", {.body = peers});
+             ui.lift();
+             EXPECT_THAT(c.final_answer().body(), refused_then_taken);
+         }},
+        {"offer in a re-INVITE",
+         [&] {
+             EXPECT_THAT(connect_incoming().reinvite(peers).final_answer().body(),
+                         refused_then_taken);
+         }},
+        {"answer in the ACK",
+         [&] {
+             const peer_call c = peer.invite_without_offer();
+             peer.acknowledges = false;
+             ui.lift();
+             peer.ack(c.final_answer(), {.body = peers});
+             peer.acknowledges = true;
+         }},
+        {"answer in the 200", [&] { place_call().respond(200, {.body = peers}); }},
+    };
+    for (const auto& [way, bring] : ways) {
+        bring();
+        EXPECT_EQ(line().state, line_state::connected) << way;
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(ipv4_endpoint{0xC0000263, 4002})) << way;
+        const auto& channel = gateway.last_session().channel();
+        EXPECT_EQ(channel.codec.name, "ulaw") << way;
+        EXPECT_EQ(channel.codec.frames_per_packet, 20) << way;
+        EXPECT_EQ(channel.telephone_event_type, 101) << way;
+        ui.dial("5");
+        EXPECT_EQ(gateway.last_session().events.at(0).data, (bytes{101, '5'})) << way;
+        ui.hang_up();
+    }
+}
+
+TEST_F(CallMedia, HoldOfferHoldsTheLineThatCarriesTheVoice)
+{
+    start();
+    peer_call c = peer.invite("101", {.body = description("m=audio 4000 RTP/AVP 9\r\n"
+                                                          "m=audio 4002 RTP/AVP 0\r\n")});
+    ui.lift();
+    ui.send(":hold");
+    EXPECT_THAT(c.take("re-INVITE").body(),
+                AllOf(HasSubstr("c=IN IP4 0.0.0.0\r\nt=0 0\r\nm=audio 0 RTP/AVP 9\r\nm=audio 2000"),
+                      EndsWith(" RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\na=sendonly\r\n")));
 }
 
 TEST_F(CallMedia, AnswerMapsNoFormatThatItsMediaLineDoesNotCarry)

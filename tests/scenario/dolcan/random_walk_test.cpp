@@ -5,7 +5,7 @@
 // walk. Each step is also written to standard error among the phone's log, in case of a crash.
 #include "common/console.h"
 #include "model/lookup.h"
-#include "sip/sdp_readers.h"
+#include "sip/line_sdp.h"
 #include "tests/scenario/dolcan/support/call_checks.h"
 
 #include <random>
@@ -352,7 +352,7 @@ private:
             std::ranges::any_of(line().ct_sessions, &dolcan::ct_session::transferee);
         if (state_is({connected}) && current->remote_sdp && !current->t38 && !being_transferred) {
             ipv4_endpoint party = peer_call_of(current->dialog->call_id).value().rtp();
-            if (dolcan::sdp_is_hold(*current->remote_sdp))
+            if (dolcan::call_sdp_holds(*current, *current->remote_sdp))
                 party.address = ipv4_any;
             require(std::ranges::count(hearers, party) == 1, "the call has lost its voice");
         }

@@ -244,11 +244,12 @@ TEST_F(Reinvite, AnswerThatRefusesAllOurVoiceEndsTheCallAsARefusedOne)
     }
 }
 
-TEST_F(Reinvite, AckWhoseAnswerTakesNoneOfOurVoiceEndsTheCall)
+TEST_F(Reinvite, AckWithoutAnAnswerThatTakesOurVoiceEndsTheCall)
 {
     start();
+    // The last brings no answer at all.
     const std::string answers[] = {audio_sdp({elsewhere.address, 0}, "0"),
-                                   in_profile(audio_sdp(elsewhere), "RTP/SAVP")};
+                                   in_profile(audio_sdp(elsewhere), "RTP/SAVP"), ""};
     for (const bool in_call : {false, true}) {
         for (const std::string& answer : answers) {
             // Our offer goes in the 200: to an INVITE without one, or to an empty re-INVITE.
@@ -261,12 +262,27 @@ TEST_F(Reinvite, AckWhoseAnswerTakesNoneOfOurVoiceEndsTheCall)
             peer.ack(offer, {.body = answer});
             EXPECT_THAT(c.requests("BYE"), SizeIs(1)) << answer;
             EXPECT_EQ(line().state, line_state::call_end) << answer;
-            EXPECT_THAT(ui.messages(), Contains("display CALL END")) << answer;
+            EXPECT_THAT(ui.messages(), IsSupersetOf({"display CALL END", "bz"})) << answer;
             EXPECT_THAT(gateway.open_sessions(), IsEmpty()) << answer;
             ui.hang_up();
             peer.acknowledges = true;
         }
     }
+}
+
+TEST_F(Reinvite, EmptyReinviteThatTestsTheLinkWantsNoAnswerInItsAck)
+{
+    start({"--link-test"});
+    peer_call c = connect_incoming();
+    peer.acknowledges = false;
+    const sip_text ours = c.request("INVITE").final_answer();
+    EXPECT_EQ(ours.status(), 200);
+    EXPECT_EQ(ours.body(), "");
+    peer.ack(ours);
+    EXPECT_THAT(c.requests("BYE"), IsEmpty());
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+    peer.acknowledges = true;
 }
 
 TEST_F(Reinvite, CallSurvivesOursCrossingThePeers)
