@@ -59,8 +59,9 @@ struct idle_screen {
     vendor_id vendor_kind = vendor_id::none;
     std::chrono::hours tz_hours{0};
 
-    int idle_cycle = 0;       // alternates the missed-call and voice-mail lines
-    int status_refreshes = 0; // paces the tone that draws attention to a status text
+    int idle_cycle = 0;            // alternates the missed-call and voice-mail lines
+    int status_refreshes = 0;      // paces the tone that draws attention to a status text
+    bool call_handed_back = false; // the far end has given back a held call, which waits for us
 };
 
 /// What the next entered text means.

@@ -94,6 +94,71 @@ TEST_F(WholePhones, MissedCallShowsOnTheTwoLineDisplayAndAStarCodeCallsBack)
     EXPECT_TRUE(alice.rings());
 }
 
+TEST_F(WholePhones, CallerWhoWaitsBeyondTheEndOfACallIsHeardAndRingsOnceTheHandsetIsDown)
+{
+    const whole_phone alice("101", {.settings = {{"LCD", "3"}}});
+    const whole_phone bob("102");
+    const whole_phone carol("103");
+    connect(bob, alice, "101");
+    bob.hang_up();
+    ASSERT_TRUE(alice.plays_tone("busy"));
+
+    carol.dial("101");
+    ASSERT_TRUE(carol.plays_tone("ring-back"));
+    EXPECT_TRUE(alice.plays_tone("indication"));
+    EXPECT_TRUE(alice.lights("hold"));
+    EXPECT_TRUE(alice.plays_tone("busy"));
+    alice.hang_up();
+    ASSERT_TRUE(alice.rings());
+    alice.lift();
+    EXPECT_TRUE(talk(alice, carol));
+    carol.hang_up();
+    alice.hang_up();
+    EXPECT_TRUE(alice.is_idle());
+}
+
+TEST_F(WholePhones, HeldCallsWaitInSilenceWithTheHandsetDownAndEachIsTakenBack)
+{
+    const whole_phone alice("101");
+    const whole_phone bob("102");
+    const whole_phone carol("103");
+    const auto take_back = [&](const whole_phone& held) {
+        alice.lift();
+        ASSERT_TRUE(alice.plays_tone("dial"));
+        alice.press("flash");
+        EXPECT_TRUE(talk(alice, held));
+    };
+    connect(bob, alice, "101");
+    carol.dial("101");
+    ASSERT_TRUE(alice.shows("103 pending"));
+    alice.press("flash");
+    ASSERT_TRUE(talk(alice, carol));
+    alice.press("hold");
+    ASSERT_TRUE(alice.shows("HOLDING"));
+
+    alice.hang_up();
+    ASSERT_TRUE(alice.shows("102 pending"));
+    // The idle screen would have sounded its reminder by now.
+    EXPECT_FALSE(wait_until([&] { return !alice.board()["tone"].empty(); }, 6s))
+        << alice.board().text();
+
+    take_back(bob);
+    EXPECT_TRUE(alice.shows("103 pending"));
+    alice.press("flash");
+    EXPECT_TRUE(talk(alice, carol));
+    alice.hang_up();
+    EXPECT_TRUE(carol.plays_tone("busy"));
+    carol.hang_up();
+
+    ASSERT_TRUE(alice.shows("102 pending"));
+    take_back(bob);
+    alice.hang_up();
+    EXPECT_TRUE(bob.plays_tone("busy"));
+    bob.hang_up();
+    EXPECT_TRUE(alice.is_idle());
+    EXPECT_TRUE(bob.is_idle());
+}
+
 TEST_F(WholePhones, CallersCannotPutCommandsIntoPages)
 {
     // This number begins like call control's command to hang up.

@@ -124,6 +124,7 @@ constexpr state_op<line> call_end_state_op_array[] = {
     {lue_hook_flash, on_call_end_lue_hook_flash, connected},
     {lue_retrieve, on_call_end_lue_retrieve, connected},
     {lne_retrieve, on_call_end_lne_retrieve, connected},
+    {lne_refresh, on_call_end_lne_refresh, call_end},
 };
 
 constexpr state_op<line> ringing_state_op_array[] = {

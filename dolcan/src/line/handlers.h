@@ -99,6 +99,7 @@ line_handler on_call_end_lue_hook_off;
 line_handler on_call_end_lne_disconnect;
 constexpr auto on_held_lue_hook_flash = on_dialing_lue_hook_flash;
 constexpr auto on_call_end_lne_local_timeout = on_call_end_lue_hook_off;
+constexpr auto on_call_end_lne_refresh = on_idle_lne_refresh; // a caller has come to wait, or gone
 constexpr auto on_remote_busy_lue_hook_off = on_call_end_lue_hook_off;
 constexpr auto on_remote_busy_lue_hook_flash = on_dialing_lue_hook_flash;
 constexpr auto on_remote_busy_lne_local_timeout = on_call_end_lue_hook_off;

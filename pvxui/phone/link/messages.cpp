@@ -107,6 +107,7 @@ void on_dial(pvxui& ui, const message&)
     open_audio(ui.audio);
     ui.leds.turn_on_backlight(30s);
     mute_off(ui);
+    ui.idle.call_handed_back = false;
     if (!timer_is_armed(ui.dial.app_dial_timer))
         ui_client_emit_event(ui, "OnDialOut");
 }
@@ -139,6 +140,8 @@ void on_callstate(pvxui& ui, const message& m)
 void on_held_call_returned(pvxui& ui, const message&)
 {
     mute_unattended_call(ui);
+    ui.idle.call_handed_back = true;
+    ui.idle.status_refreshes = 0; // the idle screen's next refresh sounds the reminder
 }
 
 void on_outband_dtmf(pvxui& ui, const message& m)
@@ -152,6 +155,7 @@ void on_idle(pvxui& ui, const message&)
     open_audio(ui.audio);
     ui.audio.ringing = false;
     mute_off(ui); // a held call that came back may have ended without being taken
+    ui.idle.call_handed_back = false;
     show_handfree(ui);
     ui.status.status_text.clear();
     ui.star.idle_key_buf.clear();
@@ -273,7 +277,8 @@ void on_status_line(pvxui& ui, const message& m)
         graphic_lcd_columns - std::min(text.size(), graphic_lcd_columns);
     ui.status.status_text =
         ui.has_text_lcd() ? to_upper(text) : std::string((spare_columns + 1) / 2, ' ').append(text);
-    if (ui.status.net_up && ui.status.registered)
+    // On the idle screen only ringing sounds: a caller who waits rings once the line is free.
+    if (ui.status.net_up && ui.status.registered && ui.state_name != idle_state.name)
         scri_gen_indication_tone(ui);
 }
 

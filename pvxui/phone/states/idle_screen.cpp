@@ -25,11 +25,13 @@ bool ringer_is_off(const pvxui& ui)
     return ui.audio.ready && ui.audio.ring_level == 0;
 }
 
-/// A status text on a working phone is a call that waits, so a tone reminds of it.
+/// A held call that the far end has given back waits for the user, so a tone reminds of it. The
+/// user's own held calls are only shown.
 void remind_of_status(pvxui& ui)
 {
     const phone_status& status = ui.status;
-    if (!status.registered || !status.cable_plugged || !status.net_up || status.status_text.empty())
+    if (!status.registered || !status.cable_plugged || !status.net_up ||
+        status.status_text.empty() || !ui.idle.call_handed_back)
         return;
     if (ui.idle.status_refreshes == 0)
         idle_gen_indication_tone(ui);

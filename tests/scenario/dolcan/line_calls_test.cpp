@@ -234,6 +234,37 @@ TEST_F(LineCalls, WaitingCallThatRingsOnceTheLineIsFreeIsRefusedInTime)
     EXPECT_THAT(ui.messages(), Contains(R"(CDR I 200 "Bob" 0 0)"));
 }
 
+TEST_F(LineCalls, CallerWhoWaitsAfterTheFarEndHasHungUpIsShownUntilTheHandsetIsDown)
+{
+    const struct {
+        options dialect;
+        std::vector<std::string> arrives, gives_up;
+    } dialects[] = {
+        {{}, {"SCRI 200 pending", "LED:ON"}, {"SCRI", "LED:OFF", R"(CDR I 200 "Bob" 0 0)"}},
+        {{"--newui"},
+         {"STATE CCP/1.0\nphone-state: CALL-END\npending: 200\n\n\n"},
+         {"STATE CCP/1.0\nphone-state: CALL-END\npending: \n\n\n"}},
+    };
+    for (const auto& [dialect, arrives, gives_up] : dialects) {
+        SCOPED_TRACE(testing::PrintToString(dialect));
+        start(dialect);
+        connect_outgoing("300").bye();
+        EXPECT_EQ(line().state, call_end);
+        ui.clear();
+        peer_call waiting = peer.invite();
+        EXPECT_THAT(ui.take(), testing::ElementsAreArray(arrives));
+        waiting.cancel();
+        EXPECT_THAT(ui.take(), IsSupersetOf(gives_up));
+
+        const peer_call next = peer.invite();
+        ui.hang_up();
+        EXPECT_EQ(line().state, ringing);
+        ui.lift();
+        EXPECT_EQ(next.final_status(), 200);
+        ui.hang_up();
+    }
+}
+
 TEST_F(LineCalls, WaitingCallerWhoGivesUpDoesNotEndTheHeldCall)
 {
     start();

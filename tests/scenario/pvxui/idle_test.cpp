@@ -96,18 +96,32 @@ TEST_F(Idle, TheTextScreenShowsWhatMattersMost)
     EXPECT_EQ(display.text(), "ALPHABET:WAN DISCONNECT");
 }
 
-TEST_F(Idle, AStatusTextSoundsAReminderEveryFiveSecondsUntilTheUserAnswers)
+TEST_F(Idle, OnlyAHeldCallThatTheFarEndGaveBackSoundsAReminderEveryFiveSecondsUntilTheUserAnswers)
 {
-    start();
-    tell({"SCRI 200 pending"});
-    clock.advance(12s);
-    EXPECT_THAT(devices.dsp.values(dsp_request::tone), Contains(tones::indication).Times(3));
-    EXPECT_TRUE(on_speaker());
+    const struct {
+        std::initializer_list<std::string_view> news;
+        int reminders;
+    } cases[] = {
+        {{"SCRI PICK UP TO RECONNECT 200", "lchold"}, 3},
+        // As the handset goes down on calls that the user holds.
+        {{"ss", "idle", "SCRI 200 pending", "LED:ON"}, 0},
+    };
+    for (const auto& [news, reminders] : cases) {
+        SCOPED_TRACE(*news.begin());
+        start();
+        tell(news);
+        clock.advance(12s);
+        EXPECT_THAT(display.text(), HasSubstr("200"));
+        const auto tones_played = devices.dsp.values(dsp_request::tone);
+        EXPECT_THAT(tones_played, Contains(tones::indication).Times(reminders));
+        EXPECT_THAT(tones_played, Not(Contains(0x80000000U | tones::indication)));
+        EXPECT_EQ(on_speaker(), reminders > 0);
 
-    start_dialling();
-    clock.advance(3s);
-    EXPECT_EQ(tone(), tones::dial);
-    EXPECT_FALSE(on_speaker());
+        start_dialling();
+        clock.advance(3s);
+        EXPECT_EQ(tone(), tones::dial);
+        EXPECT_FALSE(on_speaker());
+    }
 }
 
 TEST_F(Idle, MissedCallsAndVoiceMailTakeTurnsAndEnterFollowsTheOneOnShow)
