@@ -13,6 +13,12 @@ struct group;
 constexpr seconds default_register_expiry = 300s;
 constexpr seconds default_subscribe_expiry = 3600s;
 
+/// A nonce of a server's and the number of requests that have answered it.
+struct nonce_use {
+    std::string nonce;
+    int count = 0;
+};
+
 struct contact : obj_header, timer_owner {
     explicit contact(alias& owner);
 
@@ -33,6 +39,8 @@ struct contact : obj_header, timer_owner {
     int i_auth_count = 0; // REGISTER challenges answered in a row
     challenge_ptr www_auth;
     challenge_ptr proxy_auth;
+    std::vector<nonce_use> nonce_uses; // the latest few, newest last
+    seconds i_refusal_wait{0};         // after the last refusal of the credentials; 0 once accepted
     osip_transaction_t* reg_trans = nullptr; // not owned
 };
 

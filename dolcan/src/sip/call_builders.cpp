@@ -156,16 +156,18 @@ address_ptr invite_from(std::string_view user, const contact& number, const osip
     return from;
 }
 
-/// The request as it was, for a new transaction that answers the challenge.
+/// The request as it was, for a new transaction that answers the challenge; null when the phone
+/// cannot answer it.
 message_ptr repeat_with_auth(const osip_message_t& request, int cseq,
-                             const osip_message_t& challenge, call* keeper, const contact& number)
+                             const osip_message_t& challenge, call* keeper, contact& number)
 {
     message_ptr repeated = message_clone(request);
     if (!repeated)
         return nullptr;
     osip_assign(repeated->cseq->number, std::to_string(cseq));
     set_param(osip_items<osip_via_t>(repeated->vias).first()->via_params, "branch", new_branch());
-    add_auth_for(challenge, *repeated, alias_of(number), keeper, number);
+    if (!add_auth_for(challenge, *repeated, alias_of(number), keeper, number))
+        return nullptr;
     return repeated;
 }
 
@@ -307,7 +309,7 @@ bool build_bye_msg_with_auth(const osip_message_t& bye, const osip_message_t& ch
                              alias& account)
 {
     // The From of an anonymous call names none of the numbers.
-    const contact* number = get_contact_from_msg(bye, account);
+    contact* number = get_contact_from_msg(bye, account);
     message_ptr repeated = repeat_with_auth(bye, cseq_number_of(bye) + 1, challenge, nullptr,
                                             number ? *number : *account.cur_contact);
     return repeated && phone_send_request(phone_of(account), std::move(repeated));

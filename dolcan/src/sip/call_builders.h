@@ -21,7 +21,8 @@ message_ptr build_invite_msg(phone& ph, line& ln, const osip_to_t& to,
 message_ptr build_reinvite_msg(phone& ph, call& c, alias& account);
 
 /// A challenged INVITE or re-INVITE of the call as it was, body included, with the next CSeq, a new
-/// branch and credentials. The call keeps the credentials for its ACK.
+/// branch and credentials. The call keeps the credentials for its ACK. Null when no challenge of
+/// the answer can be answered.
 message_ptr build_invite_msg_with_auth(call& c, const osip_message_t& request,
                                        const osip_message_t& challenge);
 
@@ -33,7 +34,7 @@ message_ptr build_ack_msg(phone& ph, call& c);
 message_ptr build_cancel_msg(phone& ph, const osip_transaction_t& invite_transaction);
 message_ptr build_bye_msg(phone& ph, call& c);
 
-/// Sends a challenged BYE again, with credentials.
+/// Sends a challenged BYE again, with credentials; not when no challenge can be answered.
 bool build_bye_msg_with_auth(const osip_message_t& bye, const osip_message_t& challenge,
                              alias& account);
 

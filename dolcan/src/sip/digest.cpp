@@ -1,6 +1,6 @@
 #include "sip/digest.h"
 
-#include "common/clock.h"
+#include "common/random.h"
 #include "crypt/md5.h"
 #include "kernel/log.h"
 #include "model/phone.h"
@@ -32,6 +32,27 @@ std::string_view choose_qop(std::string_view options)
             return qop;
     }
     return {};
+}
+
+/// A server that checks for replays wants each request with one nonce to count one higher.
+std::string nonce_count_for(contact& number, std::string_view nonce)
+{
+    constexpr std::size_t kept_nonces = 4;
+    std::vector<nonce_use>& uses = number.nonce_uses;
+    auto use = std::ranges::find(uses, nonce, &nonce_use::nonce);
+    if (use == uses.end()) {
+        if (uses.size() == kept_nonces)
+            uses.erase(uses.begin());
+        use = uses.insert(uses.end(), {.nonce = std::string(nonce)});
+    }
+    return format("%08x", ++use->count);
+}
+
+std::string new_cnonce()
+{
+    std::array<std::uint8_t, 8> random{};
+    random_fill(random);
+    return to_hex(random);
 }
 
 std::string digest_uri(const osip_message_t& request, const alias& account)
@@ -69,8 +90,11 @@ credentials_ptr make_credentials(const digest_input& input, std::string_view res
     return header;
 }
 
-void put_first(osip_list_t& headers, credentials_ptr credentials, credentials_ptr* kept)
+/// False, with nothing put, when there are no credentials.
+bool put_first(osip_list_t& headers, credentials_ptr credentials, credentials_ptr* kept)
 {
+    if (!credentials)
+        return false;
     const osip_items<osip_authorization_t> earlier(headers);
     for (int at = osip_list_size(&headers) - 1; at >= 0; --at) {
         if (text_of(earlier.at(at)->realm) == text_of(credentials->realm)) {
@@ -81,6 +105,7 @@ void put_first(osip_list_t& headers, credentials_ptr credentials, credentials_pt
     if (kept)
         osip_authorization_clone(credentials.get(), out(*kept));
     osip_list_add(&headers, credentials.release(), 0);
+    return true;
 }
 
 } // namespace
@@ -109,9 +134,39 @@ std::string_view unq(std::string_view text)
     return opened.found ? split_once(opened.after, '"').before : text;
 }
 
-credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip_message_t& request,
-                            const alias& account, const contact& number)
+bool digest_computes(const osip_www_authenticate_t& challenge)
 {
+    const std::string algorithm = parameter(challenge.algorithm);
+    return algorithm.empty() || iequals(algorithm, "MD5") || iequals(algorithm, "MD5-sess");
+}
+
+osip_www_authenticate_t* answerable_challenge(const osip_list_t& challenges)
+{
+    for (auto& challenge : osip_items<osip_www_authenticate_t>(challenges)) {
+        if (digest_computes(challenge))
+            return &challenge;
+    }
+    return nullptr;
+}
+
+void log_unanswerable(const osip_message_t& answer)
+{
+    std::string offered;
+    for (const osip_list_t* challenges : {&answer.www_authenticates, &answer.proxy_authenticates}) {
+        for (const auto& challenge : osip_items<osip_www_authenticate_t>(*challenges)) {
+            const std::string algorithm = parameter(challenge.algorithm);
+            offered += format("%s%s", offered.empty() ? "" : ", ",
+                              algorithm.empty() ? "MD5" : blank_controls(algorithm));
+        }
+    }
+    log_info("no challenge to answer; algorithms offered: %s", offered);
+}
+
+credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip_message_t& request,
+                            const alias& account, contact& number)
+{
+    if (!digest_computes(challenge))
+        return nullptr;
     digest_input input{
         .algorithm = parameter(challenge.algorithm),
         .user = number.s_login,
@@ -124,37 +179,43 @@ credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip
         .body = std::string(body_of(request).value_or("")),
     };
     if (!input.qop.empty()) {
-        input.nonce_count = "00000001";
-        input.cnonce = format("%08x", static_cast<std::uint32_t>(time_of_day()));
+        input.nonce_count = nonce_count_for(number, input.nonce);
+        input.cnonce = new_cnonce();
     }
     const std::string response = DigestCalcResponse(DigestCalcHA1(input), input);
     log_info("response = %s", response);
     return make_credentials(input, response, parameter(challenge.opaque));
 }
 
-void add_www_auth(osip_message_t& request, const alias& account, call* keeper,
-                  const contact& number, const osip_www_authenticate_t& challenge)
+bool add_www_auth(osip_message_t& request, const alias& account, call* keeper, contact& number,
+                  const osip_www_authenticate_t& challenge)
 {
-    put_first(request.authorizations, create_auth(challenge, request, account, number),
-              keeper ? &keeper->authorization : nullptr);
+    return put_first(request.authorizations, create_auth(challenge, request, account, number),
+                     keeper ? &keeper->authorization : nullptr);
 }
 
-void add_proxy_auth(osip_message_t& request, const alias& account, call* keeper,
-                    const contact& number, const osip_proxy_authenticate_t& challenge)
+bool add_proxy_auth(osip_message_t& request, const alias& account, call* keeper, contact& number,
+                    const osip_proxy_authenticate_t& challenge)
 {
-    put_first(request.proxy_authorizations, create_auth(challenge, request, account, number),
-              keeper ? &keeper->proxy_authorization : nullptr);
+    if (!put_first(request.proxy_authorizations, create_auth(challenge, request, account, number),
+                   keeper ? &keeper->proxy_authorization : nullptr))
+        return false;
     log_checkpoint();
+    return true;
 }
 
-void add_auth_for(const osip_message_t& answer, osip_message_t& request, const alias& account,
-                  call* keeper, const contact& number)
+bool add_auth_for(const osip_message_t& answer, osip_message_t& request, const alias& account,
+                  call* keeper, contact& number)
 {
-    using challenges = osip_items<osip_www_authenticate_t>;
-    if (const auto* by_proxy = challenges(answer.proxy_authenticates).first())
-        add_proxy_auth(request, account, keeper, number, *by_proxy);
-    else if (const auto* by_server = challenges(answer.www_authenticates).first())
-        add_www_auth(request, account, keeper, number, *by_server);
+    if (const auto* by_proxy = answerable_challenge(answer.proxy_authenticates))
+        return add_proxy_auth(request, account, keeper, number, *by_proxy);
+    if (const auto* by_server = answerable_challenge(answer.www_authenticates))
+        return add_www_auth(request, account, keeper, number, *by_server);
+    if (osip_list_size(&answer.proxy_authenticates) + osip_list_size(&answer.www_authenticates) ==
+        0)
+        return true;
+    log_unanswerable(answer);
+    return false;
 }
 
 } // namespace pvx::dolcan

@@ -1,4 +1,5 @@
 // Digest authorisation (RFC 2617): the credentials with which a request answers a 401 or 407.
+// Only MD5 and MD5-sess are computed; a challenge in any other algorithm is left unanswered.
 #pragma once
 
 #include "sipstack/handles.h"
@@ -30,19 +31,32 @@ std::string DigestCalcResponse(std::string_view ha1, const digest_input& input);
 /// What stands between the first double quote and the next; the whole text when there is none.
 std::string_view unq(std::string_view text);
 
-/// The digest URI of a REGISTER names the account's server, that of any other request its To.
+/// Whether the phone computes the challenge's algorithm: MD5, MD5-sess, or none named.
+bool digest_computes(const osip_www_authenticate_t& challenge);
+
+/// The first of the challenges that the phone can answer, or null.
+osip_www_authenticate_t* answerable_challenge(const osip_list_t& challenges);
+
+/// Logs the algorithms of an answer's challenges, none of which the phone can answer.
+void log_unanswerable(const osip_message_t& answer);
+
+/// The digest URI of a REGISTER names the account's server, that of any other request its To. Null
+/// for a challenge in an algorithm that the phone does not compute. The number counts the requests
+/// that answer each nonce.
 credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip_message_t& request,
-                            const alias& account, const contact& number);
+                            const alias& account, contact& number);
 
 /// These put credentials first among the request's, in place of earlier ones for the same realm. A
-/// call, when one is given, keeps a copy.
-void add_www_auth(osip_message_t& request, const alias& account, call* keeper,
-                  const contact& number, const osip_www_authenticate_t& challenge);
-void add_proxy_auth(osip_message_t& request, const alias& account, call* keeper,
-                    const contact& number, const osip_proxy_authenticate_t& challenge);
+/// call, when one is given, keeps a copy. False, with nothing added, for a challenge that the phone
+/// cannot answer.
+bool add_www_auth(osip_message_t& request, const alias& account, call* keeper, contact& number,
+                  const osip_www_authenticate_t& challenge);
+bool add_proxy_auth(osip_message_t& request, const alias& account, call* keeper, contact& number,
+                    const osip_proxy_authenticate_t& challenge);
 
-/// Answers the proxy's challenge in a 401 or 407, else the server's; with neither it adds nothing.
-void add_auth_for(const osip_message_t& answer, osip_message_t& request, const alias& account,
-                  call* keeper, const contact& number);
+/// Answers the first challenge of the proxy's in a 401 or 407 that the phone can answer, else the
+/// server's. With no challenge it adds nothing; false when there are some but none can be answered.
+bool add_auth_for(const osip_message_t& answer, osip_message_t& request, const alias& account,
+                  call* keeper, contact& number);
 
 } // namespace pvx::dolcan

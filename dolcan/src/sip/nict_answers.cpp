@@ -98,9 +98,12 @@ void nict_status_4xx_received(phone& ph, osip_transaction_t& transaction, osip_m
         bye_challenged(ph, transaction, answer);
 }
 
-void nict_status_err_received(phone& ph, osip_transaction_t& transaction, osip_message_t&)
+void nict_status_err_received(phone& ph, osip_transaction_t& transaction, osip_message_t& answer)
 {
-    if (method_of(transaction) == "REFER")
+    const std::string_view method = method_of(transaction);
+    if (method == "REGISTER")
+        register_refused(ph, transaction, answer);
+    else if (method == "REFER")
         refer_ended(ph, *transaction.orig_request, refer_outcome::failed);
 }
 

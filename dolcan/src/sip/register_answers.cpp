@@ -5,6 +5,7 @@
 #include "model/lookup.h"
 #include "model/ui_messages.h"
 #include "sip/answers.h"
+#include "sip/digest.h"
 #include "sip/registration.h"
 #include "sip/transactions.h"
 #include "sipstack/message.h"
@@ -19,6 +20,9 @@ constexpr auto challenge_retry_delay = 4s;
 constexpr int max_quick_challenges = 5;
 constexpr auto login_reminder_interval = 120s;
 constexpr int forbidden_answers_per_report = 3;
+
+// After refused credentials; each refusal in a row doubles it, up to the registration's lifetime.
+constexpr seconds first_refusal_wait = 60s;
 
 // In the expiry mode a lifetime of this length is refreshed after 30 % of it, not after half.
 constexpr auto long_lifetime = 300s;
@@ -88,9 +92,23 @@ void follow_date(const osip_message_t& answer)
 }
 
 /// An account that asks for no lifetime and is granted none refreshes like any other.
+seconds lifetime_of(const alias& account)
+{
+    return account.i_expires > 0s ? account.i_expires : default_register_expiry;
+}
+
 milliseconds half_lifetime(const alias& account)
 {
-    return milliseconds(account.i_expires > 0s ? account.i_expires : default_register_expiry) / 2;
+    return milliseconds(lifetime_of(account)) / 2;
+}
+
+/// How long the server asks us to wait before the next REGISTER, within one lifetime.
+std::optional<milliseconds> retry_after(const osip_message_t& answer, const alias& account)
+{
+    const seconds asked(to_int(find_header(answer, "retry-after").value_or("")));
+    if (asked <= 0s)
+        return std::nullopt;
+    return std::min(asked, lifetime_of(account));
 }
 
 void take_lifetime(alias& account, const osip_message_t& answer)
@@ -146,9 +164,8 @@ void report_register_state(group& grp, std::string_view text)
         group_ui_cmd(grp, build_register_state("LOGIN"));
 }
 
-challenge_ptr first_challenge(const osip_list_t& challenges)
+challenge_ptr copy_of(osip_www_authenticate_t* challenge)
 {
-    auto* challenge = osip_items<osip_www_authenticate_t>(challenges).first();
     challenge_ptr copy;
     if (challenge) {
         if (!challenge->realm)
@@ -158,31 +175,113 @@ challenge_ptr first_challenge(const osip_list_t& challenges)
     return copy;
 }
 
-void answer_challenge(contact& number, const osip_message_t& answer)
+bool is_stale(const osip_www_authenticate_t& challenge)
 {
-    number.www_auth = first_challenge(answer.www_authenticates);
-    number.proxy_auth = number.www_auth ? nullptr : first_challenge(answer.proxy_authenticates);
+    return iequals(unq(text_of(challenge.stale)), "true");
+}
+
+/// Whether the request answered the challenge before with credentials for the realm that now
+/// challenges it again, without calling their nonce stale: the password is wrong.
+bool were_refused(const contact& number, const osip_list_t& sent,
+                  const osip_www_authenticate_t& challenge)
+{
+    if (number.i_auth_count == 0 || is_stale(challenge))
+        return false;
+    const std::string_view realm = unq(text_of(challenge.realm));
+    for (const auto& credentials : osip_items<osip_authorization_t>(sent)) {
+        if (unq(text_of(credentials.realm)) == realm)
+            return true;
+    }
+    return false;
+}
+
+void report_disconnected(group& grp)
+{
+    const bool reports_failure = ui_speaks(ui_dialect::new_ui) && settings.gi_omode == 2;
+    group_change_state(grp,
+                       reports_failure ? line_event::registry_fail : line_event::lne_disconnect);
+}
+
+/// A logout that the server has not confirmed.
+void end_refused_logout(contact& number)
+{
+    end_logout_of(number);
+    group_ui_cmd(group_of(alias_of(number)), "LOGOUT");
+}
+
+/// As a registration that has failed; in the login mode the user is asked for credentials again.
+void report_refused(const contact& number)
+{
+    alias& account = alias_of(number);
+    group& grp = group_of(account);
+    account.i_state = registration::none;
+    if (settings.gi_mul_svr || settings.gi_mul_num)
+        group_ui_cmd(grp, format("RSIP%d", ui_id_of(number)));
+    if (alias_registered_count(grp) == 0)
+        report_disconnected(grp);
+    if (user_logs_in())
+        raise_on_first_line(account, line_event::lne_reauth);
+}
+
+/// A registrar that bans an address for repeated wrong passwords is left alone for a while, and
+/// twice as long after each refusal in a row. The next try begins without credentials.
+void on_credentials_refused(contact& number, milliseconds asked)
+{
+    number.www_auth.reset();
+    number.proxy_auth.reset();
+    number.i_auth_count = 0;
+    if (alias_of(number).i_state == registration::logging_out)
+        return end_refused_logout(number);
+
+    const seconds longest = std::max(first_refusal_wait, lifetime_of(alias_of(number)));
+    number.i_refusal_wait = number.i_refusal_wait == 0s
+                                ? first_refusal_wait
+                                : std::min(2 * number.i_refusal_wait, longest);
+    log_info("registration of %s refused, next try in %d s", number.s_digits,
+             number.i_refusal_wait.count());
+    register_number_after(number, std::max<milliseconds>(number.i_refusal_wait, asked));
+    report_refused(number);
+}
+
+void answer_challenge(contact& number, const osip_message_t& request, const osip_message_t& answer,
+                      milliseconds asked)
+{
+    osip_www_authenticate_t* by_server = answerable_challenge(answer.www_authenticates);
+    osip_www_authenticate_t* by_proxy =
+        by_server ? nullptr : answerable_challenge(answer.proxy_authenticates);
+    number.www_auth = copy_of(by_server);
+    number.proxy_auth = copy_of(by_proxy);
     log_info("sip_www_authen=%p sip_proxy_authen=%p", number.www_auth.get(),
              number.proxy_auth.get());
+    if (!by_server && !by_proxy) {
+        log_unanswerable(answer);
+        return on_credentials_refused(number, asked);
+    }
+    const osip_www_authenticate_t& challenge = by_server ? *by_server : *by_proxy;
+    if (were_refused(number, by_server ? request.authorizations : request.proxy_authorizations,
+                     challenge))
+        return on_credentials_refused(number, asked);
 
-    // A challenge that keeps coming back means a wrong password.
+    // A new nonce for credentials that were right is wanted at once; other challenges slow down.
+    milliseconds wait = settings.gi_register_retry_interval;
     if (number.i_auth_count < max_quick_challenges) {
-        register_number_after(number, number.i_auth_count == 0 ? 0s : challenge_retry_delay);
+        wait = number.i_auth_count == 0 || is_stale(challenge) ? 0s : challenge_retry_delay;
         ++number.i_auth_count;
     } else {
         log_info("re-register expire is %d", settings.gi_register_retry_interval.count());
-        register_number_after(number, settings.gi_register_retry_interval);
     }
+    register_number_after(number, std::max(wait, asked));
 }
 
-void on_challenge(contact& number, const osip_message_t& answer)
+void on_challenge(contact& number, const osip_message_t& request, const osip_message_t& answer,
+                  milliseconds asked)
 {
     if (!user_logs_in() || !number.s_login.empty()) {
-        answer_challenge(number, answer);
+        answer_challenge(number, request, answer, asked);
         return;
     }
     raise_on_first_line(alias_of(number), line_event::lne_auth);
-    alias_register_after(alias_of(number), login_reminder_interval);
+    alias_register_after(alias_of(number), std::max<milliseconds>(login_reminder_interval, asked));
 }
 
 void on_forbidden(phone& ph, const contact& number)
@@ -194,8 +293,9 @@ void on_forbidden(phone& ph, const contact& number)
                         number.i_auth_count == 0 ? line_event::lne_errid : line_event::lne_reauth);
 }
 
-/// A server that asks for no more than it was offered would refuse the repeat as well.
-void on_interval_too_brief(alias& account, const osip_message_t& answer)
+/// A server that asks for no more than it was offered would refuse the repeat as well. Whether the
+/// account registers again, after the wait.
+bool on_interval_too_brief(alias& account, const osip_message_t& answer, milliseconds wait)
 {
     std::optional<std::string_view> text = find_header(answer, "min-expires");
     if (!text)
@@ -203,10 +303,13 @@ void on_interval_too_brief(alias& account, const osip_message_t& answer)
     const seconds minimum(to_int(text.value_or("")));
     if (minimum <= std::max(account.i_cur_expires, 0s) ||
         account.i_state == registration::logging_out)
-        return;
+        return false;
     log_info("min-expires=%d", minimum.count());
     account.i_min_expires = account.i_expires = minimum;
     alias_register_start(account);
+    if (wait > 0ms)
+        alias_register_after(account, wait);
+    return true;
 }
 
 void on_conflict(alias& account)
@@ -215,13 +318,6 @@ void on_conflict(alias& account)
         alias_register_after(account, half_lifetime(account));
     else
         group_ui_cmd(group_of(account), "LOGOUT");
-}
-
-void report_disconnected(group& grp)
-{
-    const bool reports_failure = ui_speaks(ui_dialect::new_ui) && settings.gi_omode == 2;
-    group_change_state(grp,
-                       reports_failure ? line_event::registry_fail : line_event::lne_disconnect);
 }
 
 void on_silence(const contact& number)
@@ -257,6 +353,7 @@ void register_accepted(phone& ph, osip_transaction_t& transaction, const osip_me
     alias& account = alias_of(*number);
     group& grp = group_of(account);
     number->i_auth_count = 0;
+    number->i_refusal_wait = 0s;
     phone_trans_release(ph, transaction);
 
     if (account.i_state == registration::logging_out) {
@@ -282,16 +379,32 @@ void register_refused(phone& ph, osip_transaction_t& transaction, const osip_mes
     contact* number = number_of(ph, transaction);
     if (!number)
         return;
+    alias& account = alias_of(*number);
+    const std::optional<milliseconds> asked = retry_after(answer, account);
     if (is_challenge(answer.status_code)) {
-        on_challenge(*number, answer);
+        on_challenge(*number, *transaction.orig_request, answer, asked.value_or(0ms));
         phone_trans_release(ph, transaction);
-    } else if (answer.status_code == 403) {
+        return;
+    }
+    bool registers_again = false;
+    if (answer.status_code == 403) {
         on_forbidden(ph, *number);
     } else if (answer.status_code == 423) {
-        on_interval_too_brief(alias_of(*number), answer);
+        registers_again = on_interval_too_brief(account, answer, asked.value_or(0ms));
     } else if (answer.status_code == 409) {
-        on_conflict(alias_of(*number));
+        on_conflict(account);
     }
+
+    // Nothing goes sooner than the server asks, so the end of the transaction has nothing to do.
+    if (!asked || account.i_state == registration::logging_out)
+        return;
+    phone_trans_release(ph, transaction);
+    if (registers_again)
+        return;
+    log_info("%s refused the registration, next try in %d s", account.s_server,
+             std::chrono::duration_cast<seconds>(*asked).count());
+    account.i_state = registration::none;
+    register_number_after(*number, *asked);
 }
 
 void register_ended(phone& ph, osip_transaction_t& transaction)
@@ -305,8 +418,7 @@ void register_ended(phone& ph, osip_transaction_t& transaction)
     // Whatever the server made of a logout, the user wants to be out.
     if (account.i_state == registration::logging_out) {
         log_info("%s unregister timedout", account.s_server);
-        end_logout_of(*number);
-        group_ui_cmd(group_of(account), "LOGOUT");
+        end_refused_logout(*number);
         return;
     }
     log_info("%s register timedout", account.s_server);

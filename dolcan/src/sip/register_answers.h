@@ -12,7 +12,7 @@ struct phone;
 /// 200.
 void register_accepted(phone& ph, osip_transaction_t& transaction, const osip_message_t& answer);
 
-/// 4xx.
+/// 4xx, 5xx and 6xx.
 void register_refused(phone& ph, osip_transaction_t& transaction, const osip_message_t& answer);
 
 /// The transaction has ended and its number is still not registered.

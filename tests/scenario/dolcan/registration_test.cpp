@@ -1,31 +1,13 @@
 // Logging in, staying logged in and logging out.
 #include "common/format.h"
-#include "tests/scenario/dolcan/support/scenario.h"
+#include "tests/scenario/dolcan/support/registrar.h"
 
 namespace pvx::test {
 namespace {
 
 const sip_extras challenge{{R"(WWW-Authenticate: Digest realm="pbx", nonce="n1")"}};
 
-struct Registration : Scenario {
-    /// Starts a phone whose REGISTERs the test answers itself.
-    sip_text first_register(const options& extra = {})
-    {
-        peer.automatic.erase("REGISTER");
-        EXPECT_EQ(launch(extra), dolcan::start_result::running);
-        clock.settle();
-        return peer.take("REGISTER");
-    }
-
-    /// The next REGISTER, which must come after just this time.
-    sip_text register_after(milliseconds time)
-    {
-        clock.advance(time - 10ms);
-        EXPECT_FALSE(peer.has("REGISTER")) << "before " << time.count() << " ms";
-        clock.advance(10ms);
-        return peer.take("REGISTER");
-    }
-
+struct Registration : RegistrarScenario {
     std::string own_address() { return to_string(peer.phone); }
 };
 
@@ -92,12 +74,15 @@ TEST_F(Registration, ExpiryModeCapsTheLifetimeAndRefreshesEarly)
 
 TEST_F(Registration, WrongPasswordIsTriedEverMoreSlowly)
 {
+    const sip_extras by_proxy{{R"(Proxy-Authenticate: Digest nonce="n2")"}};
     peer.respond(first_register(), 401, challenge);
-    sip_text request = peer.take("REGISTER");
-    for (seconds wait : {4s, 4s, 4s, 4s, 10s, 10s}) {
-        peer.respond(request, 407, {{R"(Proxy-Authenticate: Digest nonce="n2")"}});
-        request = register_after(wait);
+    peer.respond(peer.take("REGISTER"), 407, by_proxy);
+    sip_text request = register_after(4s); // another party's first challenge
+    for (seconds wait : {60s, 120s, 240s, 300s, 300s}) {
         EXPECT_THAT(request.header("Proxy-Authorization"), HasSubstr(R"(realm="")"));
+        peer.respond(request, 407, by_proxy);
+        peer.respond(register_after(wait), 407, by_proxy);
+        request = peer.take("REGISTER");
     }
 }
 
