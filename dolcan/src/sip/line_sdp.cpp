@@ -125,16 +125,42 @@ media_direction answer_direction(const call& c, const media_line& offered)
     return call_keeps_hold(c) ? send_only : mirrored;
 }
 
-/// Gives the accepted line its port and drops the video lines; any others stay refused.
-void media_port_set(sdp_message_t& answer, sdp_media_t& accepted, std::uint16_t port)
+/// Gives the line that the answer takes the channel's port. The offer's other lines, video too,
+/// keep their place refused under port 0, so that the peer pairs each of its lines with ours.
+void media_port_set(sdp_media_t& taken, std::uint16_t port)
 {
-    osip_assign(accepted.m_port, std::to_string(port));
-    for (int at = osip_list_size(&answer.m_medias) - 1; at >= 0; --at) {
-        if (sdp_media_t* media = sdp_medias(answer).at(at); sdp_media_is(*media, "video")) {
-            osip_list_remove(&answer.m_medias, at);
-            sdp_media_free(media);
-        }
+    osip_assign(taken.m_port, std::to_string(port));
+}
+
+/// An answer with a line for each of the offer's, in its order (RFC 3264, 6), which takes the
+/// offered line on the channel and refuses the others. The caller fills the line taken.
+sdp_ptr answer_taking(call& c, const sdp_message_t& offer, const media_line& offered,
+                      const ipv4_endpoint& rtp)
+{
+    sdp_ptr answer = osip_rfc3264_prepare_answer(offer);
+    set_session(*answer, c, rtp.address);
+    media_port_set(*sdp_medias(*answer).at(offered.index()), rtp.port);
+    return answer;
+}
+
+/// The fax answer, which takes the offer's first open image line; null when it has none.
+sdp_ptr fax_answer(call& c, const sdp_message_t& offer)
+{
+    const auto rtp = local_rtp_of(c);
+    if (!rtp)
+        return nullptr;
+    const auto offered = sdp_fax_line(offer);
+    if (!offered) {
+        log_info("no fax line found!");
+        return nullptr;
     }
+    sdp_ptr answer = answer_taking(c, offer, *offered, *rtp);
+    sdp_media_t& fax = *sdp_medias(*answer).at(offered->index());
+    osip_list_ofchar_free(&fax.m_payloads);
+    sdp_add_payload(fax, "t38");
+    propose_fast_cipher(*answer, offered->index());
+    c.t38 = true;
+    return answer;
 }
 
 /// Fills the answer's line for the offered one that carries the voice. It names only the shared
@@ -193,14 +219,11 @@ sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer)
     if (const int ptime = sdp_get_ptime(*offered))
         settings.gi_set_ptime = ptime;
 
-    sdp_ptr answer = osip_rfc3264_prepare_answer(offer);
+    sdp_ptr answer = answer_taking(c, offer, *offered, *rtp);
     sdp_media_t& audio = accept_audio(*answer, *offered, codecs_of(c));
     filter_sdp(audio);
     sdp_set_direction(audio, answer_direction(c, *offered));
-
-    set_session(*answer, c, rtp->address);
     sdp_set_acrypt_key(*answer, *offered);
-    media_port_set(*answer, audio, rtp->port);
     return answer;
 }
 
@@ -223,7 +246,7 @@ bool call_sdp_holds(const call& c, const sdp_message_t& sdp)
 sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer)
 {
     c.t38 = false;
-    return is_t38(line_of(c), offer) ? call_create_t38_sdp(c) : line_create_local_sdp(c, offer);
+    return is_t38(line_of(c), offer) ? fax_answer(c, offer) : line_create_local_sdp(c, offer);
 }
 
 sdp_ptr call_create_t38_sdp(call& c)

@@ -22,7 +22,8 @@ sdp_ptr line_create_sdp(call& c);
 /// Any other voice offer: the same, but it does not propose the fast cipher.
 sdp_ptr line_create_sdp_with_call(call& c);
 
-/// The voice answer to an offer; null when no open line of the offer shares a codec with us.
+/// The voice answer to an offer; null when no open line of the offer shares a codec with us. Like
+/// every answer of ours, it has a line for each of the offer's, and all but the one taken refused.
 sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer);
 
 /// The peer's media line that carries the call's voice: the first open one, in the one profile that
@@ -36,7 +37,8 @@ std::optional<media_line> call_media_line(const call& c, const sdp_message_t& sd
 /// Whether the peer's description holds the call, on the line that carries its media.
 bool call_sdp_holds(const call& c, const sdp_message_t& sdp);
 
-/// The answer to an offer: fax when is_t38 says so, else voice.
+/// The answer to an offer: fax when is_t38 says so, else voice. Fax takes the offer's first open
+/// image line, and sets the call's `t38` mark.
 sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer);
 
 /// The status that refuses an INVITE for which no description could be made: 488 when its offer
@@ -45,7 +47,7 @@ sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer);
 /// (RFC 3261, 16.7).
 int call_sdp_refusal(const call& c, const sdp_message_t* offer);
 
-/// The fax description, which serves as offer and as answer. It sets the call's `t38` mark.
+/// The fax offer. It sets the call's `t38` mark.
 sdp_ptr call_create_t38_sdp(call& c);
 
 /// The offer that holds a call, made from the description last sent.

@@ -44,7 +44,8 @@ TEST_F(CallMedia, AnswerTakesTheAudioLineAndRefusesTheRest)
                                     "a=rtpmap:96 telephone-event/8000\r\na=ptime:30\r\n")});
     ui.lift();
     EXPECT_THAT(c.final_answer().body(),
-                EndsWith("t=0 0\r\nm=image 0 udptl t38\r\nm=audio 20000 RTP/AVP 8 96\r\n"
+                EndsWith("t=0 0\r\nm=video 0 RTP/AVP 31\r\nm=image 0 udptl t38\r\n"
+                         "m=audio 20000 RTP/AVP 8 96\r\n"
                          "a=rtpmap:8 PCMA/8000\r\na=rtpmap:96 telephone-event/8000\r\n"
                          "a=fmtp:96 0-15\r\na=ptime:30\r\n"));
     const auto& channel = gateway.last_session().channel();
@@ -55,6 +56,48 @@ TEST_F(CallMedia, AnswerTakesTheAudioLineAndRefusesTheRest)
 
     const std::string keys_only = audio_sdp({peer_media_address, 4000}, "101");
     EXPECT_EQ(peer.invite("101", {.body = keys_only}).final_status(), 488);
+}
+
+TEST_F(CallMedia, AnswerKeepsTheOffersLinesInTheirOrderWithVideoRefused)
+{
+    start();
+    const std::string video = "m=video 6000 RTP/AVP 31 34\r\n";
+    const std::string audio = "m=audio 4000 RTP/AVP 0\r\nc=IN IP4 192.0.2.99\r\n";
+    const std::string refused = "m=video 0 RTP/AVP 31\r\n";
+    // The answer's lines before and after the one that takes the audio.
+    const struct {
+        std::string offer, before, after;
+    } orders[] = {
+        {video + audio, refused, ""},
+        {audio + video, "", refused},
+    };
+    const struct {
+        const char* way;
+        std::function<sip_text(const std::string&)> answer_to;
+    } ways[] = {
+        {"INVITE",
+         [&](const std::string& offer) {
+             const peer_call c = peer.invite("101", {.body = offer});
+             ui.lift();
+             return c.final_answer();
+         }},
+        {"re-INVITE",
+         [&](const std::string& offer) {
+             return connect_incoming().reinvite(offer).final_answer();
+         }},
+    };
+    for (const auto& [offer, before, after] : orders) {
+        for (const auto& [way, answer_to] : ways) {
+            const std::string label = std::string(way) + "\n" + offer;
+            const std::string body = answer_to(description(offer)).body();
+            const std::string taken = format("m=audio %d RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n",
+                                             gateway.last_session().channel().local.port);
+            EXPECT_THAT(body, EndsWith("t=0 0\r\n" + before + taken + after)) << label;
+            EXPECT_THAT(voice_goes_to(gateway), ElementsAre(ipv4_endpoint{0xC0000263, 4000}))
+                << label;
+            ui.hang_up();
+        }
+    }
 }
 
 TEST_F(CallMedia, SecureLineIsRefusedAndTheVoiceGoesToThePlainOneBesideIt)

@@ -471,6 +471,38 @@ TEST_F(Reinvite, PeerTurnsToFax)
                 testing::FieldsAre("t38fax", 0, 1, 1, 0, 400, 1, 0));
 }
 
+TEST_F(Reinvite, FaxAnswerKeepsTheOffersLinesInTheirOrderAndTakesTheImageLine)
+{
+    start({"--syscfg", "--t38"});
+    const std::string closed_audio = "m=audio 0 RTP/AVP 0\r\n";
+    // The answer's lines before and after the one that takes the fax.
+    const struct {
+        std::string offer, before, after;
+    } cases[] = {
+        {for_session(fax_sdp(5000), closed_audio), closed_audio, ""},
+        {fax_sdp(5000, closed_audio), "", closed_audio},
+        {for_session(fax_sdp(5000), "m=audio 4000 RTP/AVP 8 0\r\n"), "m=audio 0 RTP/AVP 8\r\n", ""},
+    };
+    for (const auto& [offer, before, after] : cases) {
+        peer_call c = connect_outgoing();
+        const std::string taken =
+            format("m=image %d udptl t38\r\n", gateway.last_session().channel().local.port);
+        EXPECT_THAT(c.reinvite(offer).final_answer().body(),
+                    testing::EndsWith("t=0 0\r\n" + before + taken + after))
+            << offer;
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(ipv4_endpoint{peer_media_address, 5000}))
+            << offer;
+        EXPECT_EQ(gateway.last_session().channel().codec.name, "t38fax") << offer;
+        ui.hang_up();
+    }
+
+    // With no image line open there is none to take, and the voice goes on.
+    peer_call c = connect_outgoing();
+    EXPECT_EQ(c.reinvite(fax_sdp(0, closed_audio)).final_status(), 488);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(c.rtp()));
+    EXPECT_EQ(line().state, line_state::connected);
+}
+
 TEST_F(Reinvite, LineThatThePeerHasClosedCountsForNothingOnTheWayToFaxAndBack)
 {
     start({"--syscfg", "--t38"});
