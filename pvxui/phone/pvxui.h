@@ -104,6 +104,7 @@ struct current_call {
     std::string call_id; // the other party, as shown
     seconds call_seconds{0};
     bool outband_dtmf = false; // the other party wants keys signalled, whatever the setting
+    std::string end_text;      // call control's text for the end of the call, while it is shown
 };
 
 struct star_code_state {

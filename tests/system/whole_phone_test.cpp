@@ -107,6 +107,7 @@ TEST_F(WholePhones, CallerWhoWaitsBeyondTheEndOfACallIsHeardAndRingsOnceTheHands
     ASSERT_TRUE(carol.plays_tone("ring-back"));
     EXPECT_TRUE(alice.plays_tone("indication"));
     EXPECT_TRUE(alice.lights("hold"));
+    EXPECT_TRUE(alice.shows("CALL END\n103 PENDING\n"));
     EXPECT_TRUE(alice.plays_tone("busy"));
     alice.hang_up();
     ASSERT_TRUE(alice.rings());

@@ -70,6 +70,7 @@ constexpr state_op<line> remote_busy_state_op_array[] = {
     {lue_hook_flash, on_remote_busy_lue_hook_flash, remote_busy},
     {lue_transfer, on_remote_busy_lue_transfer, connected},
     {lue_retrieve, on_call_end_lue_retrieve, connected},
+    {lne_refresh, on_remote_busy_lne_refresh, remote_busy},
 };
 
 constexpr state_op<line> remote_ringing_state_op_array[] = {

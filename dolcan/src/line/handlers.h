@@ -104,6 +104,7 @@ constexpr auto on_remote_busy_lue_hook_off = on_call_end_lue_hook_off;
 constexpr auto on_remote_busy_lue_hook_flash = on_dialing_lue_hook_flash;
 constexpr auto on_remote_busy_lne_local_timeout = on_call_end_lue_hook_off;
 constexpr auto on_remote_busy_lne_disconnect = on_call_end_lne_disconnect;
+constexpr auto on_remote_busy_lne_refresh = on_call_end_lne_refresh;
 
 // A call waits, with --dispatch (dispatch_handlers.cpp).
 line_handler on_connected_dispatching_keep_hold;

@@ -11,6 +11,7 @@
 #include "phone/screen.h"
 #include "phone/settings.h"
 #include "phone/sounds.h"
+#include "phone/states/in_call.h"
 #include "phone/states/states.h"
 
 namespace pvx::ui {
@@ -271,6 +272,7 @@ void on_status_line(pvxui& ui, const message& m)
     const std::string_view text = trim(m.rest);
     if (text.empty()) {
         ui.status.status_text.clear();
+        pvxui_show_status_line(ui);
         return;
     }
     const std::size_t spare_columns =
@@ -280,6 +282,7 @@ void on_status_line(pvxui& ui, const message& m)
     // On the idle screen only ringing sounds: a caller who waits rings once the line is free.
     if (ui.status.net_up && ui.status.registered && ui.state_name != idle_state.name)
         scri_gen_indication_tone(ui);
+    pvxui_show_status_line(ui);
 }
 
 void on_hold_led(pvxui& ui, const message& m)

@@ -69,6 +69,7 @@ void begin_outgoing_call(pvxui& ui, const std::string& number)
 {
     ui.dial.no_dial_tone = false;
     ui.call.call_id = number;
+    ui.call.end_text.clear();
     if (ui.has_text_lcd()) {
         const std::string line = number_line(number);
         ui_client_display(ui, line);

@@ -20,6 +20,12 @@ namespace {
 constexpr std::size_t max_active_number_length = 62;
 constexpr seconds scrolling_text_time = 10s;
 
+/// The texts with which call control ends a call. The line stays taken until the handset goes
+/// down, so a caller may come to wait beneath one of them.
+constexpr std::string_view end_of_call_texts[] = {
+    "CALL END", "LINE BUSY", "VACANT NUMBER", "NO ANSWER", "PARTIAL DIAL",
+};
+
 struct key_command {
     std::string_view keys;
     std::string_view message;
@@ -42,6 +48,7 @@ std::string_view command_of(std::string_view key)
 /// that give up on a silent dialler would then end that call.
 void enter_call(pvxui& ui, ui_timeout timeout)
 {
+    ui.call.end_text.clear();
     stop_timer(ui.dial.input_timer);
     stop_dial_state_tone_timer(ui);
     enter_state(ui, in_calling_state, timeout);
@@ -90,6 +97,23 @@ void draw_text_call_screen(pvxui& ui, std::string_view call_time)
         ui_client_display(ui, word_line(format("%s %s", translate("MUTE"), call_time)));
     else
         ui_client_display(ui, word_line(call_time));
+}
+
+/// The status line goes beneath the text, as on the call screen; on the text display that is the
+/// number line, which otherwise keeps the number of the call.
+void draw_end_of_call_screen(pvxui& ui)
+{
+    const std::string& text = ui.call.end_text;
+    const std::string& status = ui.status.status_text;
+    if (ui.has_text_lcd()) {
+        ui_client_display(ui, word_line(translate(text)).substr(0, max_screen_length));
+        ui_client_display(ui, number_line(status.empty() ? ui.call.call_id : translate(status))
+                                  .substr(0, max_short_text_length));
+    } else if (status.empty()) {
+        ui_client_display(ui, text);
+    } else {
+        ui_client_display(ui, bounded(format("%s\n%s\n", text, status), max_screen_length));
+    }
 }
 
 void signal_key(pvxui& ui, std::string_view key)
@@ -153,12 +177,23 @@ void pvxui_update_call_time(pvxui& ui)
 
 int pvxui_display_text(pvxui& ui, std::string_view, std::string_view text)
 {
-    if (ui.has_text_lcd())
+    const bool ends_call =
+        std::ranges::find(end_of_call_texts, text) != std::end(end_of_call_texts);
+    ui.call.end_text = ends_call ? text : "";
+    if (ends_call)
+        draw_end_of_call_screen(ui);
+    else if (ui.has_text_lcd())
         ui_client_display(ui, word_line(translate(text)).substr(0, max_screen_length));
     else
         ui_client_display(ui, text);
     enter_state(ui, in_calling_state, no_timeout);
     return 0;
+}
+
+void pvxui_show_status_line(pvxui& ui)
+{
+    if (ui.state_name == in_calling_state.name && !ui.call.end_text.empty())
+        draw_end_of_call_screen(ui);
 }
 
 void pvxui_send_dtmf(pvxui& ui, std::string_view key)

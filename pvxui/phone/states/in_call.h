@@ -18,6 +18,10 @@ void pvxui_update_call_time(pvxui& ui);
 /// A text from call control, which stays until the next event.
 int pvxui_display_text(pvxui& ui, std::string_view event, std::string_view text);
 
+/// The status text has changed. The call screen shows it at its next refresh; the text with which
+/// call control ended a call has none, so it is drawn again with the status beneath.
+void pvxui_show_status_line(pvxui& ui);
+
 /// Sends the key to the other party, in the voice path or through call control.
 void pvxui_send_dtmf(pvxui& ui, std::string_view key);
 int dtmf_key_press(pvxui& ui, std::string_view event, std::string_view key);

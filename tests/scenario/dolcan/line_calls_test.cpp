@@ -234,22 +234,35 @@ TEST_F(LineCalls, WaitingCallThatRingsOnceTheLineIsFreeIsRefusedInTime)
     EXPECT_THAT(ui.messages(), Contains(R"(CDR I 200 "Bob" 0 0)"));
 }
 
-TEST_F(LineCalls, CallerWhoWaitsAfterTheFarEndHasHungUpIsShownUntilTheHandsetIsDown)
+TEST_F(LineCalls, CallerWhoWaitsAfterTheFarEndHasHungUpOrRefusedIsShownUntilTheHandsetIsDown)
 {
     const struct {
         options dialect;
+        dolcan::line_state ended; // by the far end's hang-up, or by its refusal
         std::vector<std::string> arrives, gives_up;
     } dialects[] = {
-        {{}, {"SCRI 200 pending", "LED:ON"}, {"SCRI", "LED:OFF", R"(CDR I 200 "Bob" 0 0)"}},
+        {{},
+         call_end,
+         {"SCRI 200 pending", "LED:ON"},
+         {"SCRI", "LED:OFF", R"(CDR I 200 "Bob" 0 0)"}},
         {{"--newui"},
+         call_end,
          {"STATE CCP/1.0\nphone-state: CALL-END\npending: 200\n\n\n"},
          {"STATE CCP/1.0\nphone-state: CALL-END\npending: \n\n\n"}},
+        {{},
+         remote_busy,
+         {"SCRI 200 pending", "LED:ON"},
+         {"SCRI", "LED:OFF", R"(CDR I 200 "Bob" 0 0)"}},
     };
-    for (const auto& [dialect, arrives, gives_up] : dialects) {
-        SCOPED_TRACE(testing::PrintToString(dialect));
+    for (const auto& [dialect, ended, arrives, gives_up] : dialects) {
+        SCOPED_TRACE(testing::PrintToString(dialect) +
+                     (ended == call_end ? " hung up" : " refused"));
         start(dialect);
-        connect_outgoing("300").bye();
-        EXPECT_EQ(line().state, call_end);
+        if (ended == call_end)
+            connect_outgoing("300").bye();
+        else
+            place_call("300").respond(486);
+        EXPECT_EQ(line().state, ended);
         ui.clear();
         peer_call waiting = peer.invite();
         EXPECT_THAT(ui.take(), testing::ElementsAreArray(arrives));

@@ -240,6 +240,42 @@ TEST_F(Calls, AWaitingCallBeepsOverTheToneAndItsTextDoesNotStopTheClock)
     EXPECT_EQ(next_screen(), "ALPHABET:00:00:11");
 }
 
+TEST_F(Calls, ACallerWhoWaitsBeyondTheEndOfACallIsShownBeneathItsTextUntilTheCallerGivesUp)
+{
+    const struct {
+        std::string lcd;
+        std::initializer_list<std::string_view> course; // of the call that the number 300 took
+        std::vector<std::string> waits, gives_up;
+    } cases[] = {
+        {"LCD=0",
+         {"ss", "CONNECTED", "callstate 300,,0", "bz", "display CALL END"},
+         {"T CALL END\n     200 pending\n"},
+         {"T CALL END"}},
+        {"LCD=1",
+         {"display LINE BUSY", "bz"},
+         {"T LINE BUSY\n     200 pending\n"},
+         {"T LINE BUSY"}},
+        {"LCD=3",
+         {"ss", "CONNECTED", "callstate 300,,0", "bz", "display CALL END"},
+         {"T ALPHABET:CALL END", "T DTMF:200 PENDING"},
+         {"T ALPHABET:CALL END", "T DTMF:300"}},
+    };
+    for (const auto& [lcd, course, waits, gives_up] : cases) {
+        SCOPED_TRACE(lcd + " " + waits.front());
+        start({lcd});
+        start_dialling();
+        type_and_enter("300");
+        tell(course);
+        display.take_frames();
+
+        tell({"SCRI 200 pending", "LED:ON"});
+        EXPECT_THAT(display.take_frames(), ElementsAreArray(waits));
+        tell({"SCRI", "LED:OFF"});
+        EXPECT_THAT(display.take_frames(), ElementsAreArray(gives_up));
+        end_call();
+    }
+}
+
 TEST_F(Calls, ACallTakenBackWhileDiallingOutlivesTheDiallingTimers)
 {
     for (const char* timer : {"INPUT_TIMEOUT=10", "UI_OPMODE=1"}) {
