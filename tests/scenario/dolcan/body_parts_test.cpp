@@ -91,9 +91,16 @@ TEST_F(BodyParts, DescriptionAmongPartsIsTheOfferThatTheAnswerTakes)
     }
 }
 
-TEST_F(BodyParts, ReinviteAndAckReadTheirDescriptionAmongPartsToo)
+TEST_F(BodyParts, AnswerReinviteAndAckReadTheirDescriptionAmongPartsToo)
 {
     start();
+    peer_call placed = place_call("200");
+    placed.respond(200, {{}, in_parts("b", {optional_isup, description()}), mixed});
+    EXPECT_TRUE(placed.has("ACK"));
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered_at));
+    ui.hang_up();
+    EXPECT_TRUE(placed.has("BYE"));
+
     peer_call current = connect_incoming();
     constexpr ipv4_endpoint moved{peer_media_address, 4200};
     EXPECT_EQ(
