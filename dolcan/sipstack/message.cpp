@@ -151,8 +151,11 @@ event_ptr message_parse_event(std::string_view datagram)
     event_ptr event = parse_event(datagram);
     if (!event)
         return parse_without_body(datagram);
-    if (!event->sip->content_length && !body_of(*event->sip))
+    const auto body = whole_body_of(*event->sip);
+    if (!event->sip->content_length && !body)
         osip_message_set_content_length(event->sip, "0");
+    if (body && has_multipart_body(*event->sip) && !body_parts(*body, boundary_of(*event->sip)))
+        report("error in msg_osip_body_parse()."); // kept whole for the readers to refuse
     return event;
 }
 
