@@ -1,6 +1,7 @@
 #include "sipstack/message.h"
 
 #include "common/console.h"
+#include "sipstack/body_parts.h"
 #include "sipstack/header_names.h"
 #include "sipstack/screening.h"
 #include "sipstack/stack_settings.h"
@@ -15,20 +16,12 @@ void report(std::string_view complaint, source_place place = source_place::here(
     print_error("%s %d: %s\n", place.file(), place.line, complaint);
 }
 
-/// Gives a masked message its type back, and of its body the first part, as no other is ever read.
-bool unmask_multipart(osip_message_t& message)
+/// Gives a masked message its type back. Its body stays whole, for those who read its parts.
+void unmask_multipart(osip_message_t& message)
 {
     osip_content_type_t* type = message.content_type;
-    if (!type || text_of(type->type) != masked_multipart)
-        return true;
-    osip_assign(type->type, "multipart");
-
-    const std::string whole(body_of(message).value_or(""));
-    const auto part =
-        first_part(whole, trim(find_param(type->gen_params, "boundary").value_or(""), "\""));
-    osip_list_special_free(&message.bodies,
-                           [](void* body) { osip_body_free(static_cast<osip_body_t*>(body)); });
-    return part && (part->empty() || osip_message_set_body2(message, as_bytes(*part)));
+    if (type && text_of(type->type) == masked_multipart)
+        osip_assign(type->type, "multipart");
 }
 
 event_ptr parse_event(std::string_view text)
@@ -39,8 +32,8 @@ event_ptr parse_event(std::string_view text)
     if (masked)
         text = *masked;
     event_ptr event(osip_parse(text.data(), text.size()));
-    if (event && masked && !unmask_multipart(*event->sip))
-        return nullptr;
+    if (event && masked)
+        unmask_multipart(*event->sip);
     return event;
 }
 
@@ -158,8 +151,11 @@ event_ptr message_parse_event(std::string_view datagram)
     event_ptr event = parse_event(datagram);
     if (!event)
         return parse_without_body(datagram);
-    if (!event->sip->content_length && !body_of(*event->sip))
+    const auto body = whole_body_of(*event->sip);
+    if (!event->sip->content_length && !body)
         osip_message_set_content_length(event->sip, "0");
+    if (body && has_multipart_body(*event->sip) && !body_parts(*body, boundary_of(*event->sip)))
+        report("error in msg_osip_body_parse()."); // kept whole for the readers to refuse
     return event;
 }
 
@@ -298,12 +294,23 @@ int cseq_number_of(const osip_message_t& message)
     return message.cseq ? to_int(text_of(message.cseq->number)) : 0;
 }
 
-std::optional<std::string_view> body_of(const osip_message_t& message)
+std::optional<std::string_view> whole_body_of(const osip_message_t& message)
 {
     const osip_body_t* body = osip_items<osip_body_t>(message.bodies).first();
     if (!body || !body->body)
         return std::nullopt;
     return std::string_view(body->body, body->length);
+}
+
+std::optional<std::string_view> body_of(const osip_message_t& message)
+{
+    const auto whole = whole_body_of(message);
+    if (!whole || !has_multipart_body(message))
+        return whole;
+    const auto parts = body_parts(*whole, boundary_of(message));
+    if (!parts || parts->front().content.empty())
+        return std::nullopt;
+    return parts->front().content;
 }
 
 bool has_content_type(const osip_message_t& message, std::string_view type)

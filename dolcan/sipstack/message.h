@@ -17,7 +17,7 @@ message_ptr message_create();
 message_ptr message_clone(const osip_message_t& message);
 
 /// Parses a received datagram into the event that the stack takes. A message whose body cannot be
-/// taken is kept without it.
+/// taken is kept without it; a body in parts is kept whole, its boundaries unchecked.
 event_ptr message_parse_event(std::string_view datagram);
 
 /// The strict form: a body that is shorter than its Content-Length fails the message.
@@ -59,7 +59,11 @@ std::string call_id_of(const osip_message_t& message);
 std::string_view cseq_method_of(const osip_message_t& message);
 int cseq_number_of(const osip_message_t& message);
 
-/// The first body; nothing when there is none.
+/// The body as it came, all of its parts in one.
+std::optional<std::string_view> whole_body_of(const osip_message_t& message);
+
+/// The body, or of a body in parts the content of the first part, which is what a reader that
+/// knows no parts takes; nothing when there is none or its boundaries are broken.
 std::optional<std::string_view> body_of(const osip_message_t& message);
 
 /// Compares "type/subtype" in any case.

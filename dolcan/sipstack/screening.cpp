@@ -69,24 +69,4 @@ std::optional<std::string> mask_multipart(std::string_view datagram)
     return masked;
 }
 
-std::optional<std::string_view> first_part(std::string_view body, std::string_view boundary)
-{
-    const std::string delimiter = "\n--" + std::string(boundary);
-    const std::size_t start = body.find(std::string_view(delimiter).substr(1));
-    const std::size_t end = body.find(delimiter, start);
-    if (boundary.empty() || end == nowhere)
-        return std::nullopt;
-
-    // The boundary's own line and the part's headers come before an empty line.
-    text_halves lines{{}, body.substr(start, end - start), true};
-    do {
-        lines = split_once(lines.after, '\n');
-    } while (lines.found && !trim(lines.before, "\r").empty());
-    if (!lines.found)
-        return std::nullopt;
-    if (lines.after.ends_with('\r'))
-        lines.after.remove_suffix(1);
-    return lines.after;
-}
-
 } // namespace pvx::dolcan

@@ -22,7 +22,4 @@ constexpr std::string_view masked_multipart = "wholepart";
 /// The datagram with that type; nothing when it has no need of it.
 std::optional<std::string> mask_multipart(std::string_view datagram);
 
-/// The content of the first part (RFC 2046); nothing when the boundaries around it are missing.
-std::optional<std::string_view> first_part(std::string_view body, std::string_view boundary);
-
 } // namespace pvx::dolcan

@@ -227,6 +227,7 @@ void nist_options_received(phone& ph, osip_transaction_t& transaction, osip_mess
     if (answer && status == SIP_OK) {
         set_contact(*answer, group_of(*account));
         set_allow(*answer);
+        set_accept(*answer);
         set_supported(*answer);
     }
     reply_send(ph, transaction, std::move(answer));

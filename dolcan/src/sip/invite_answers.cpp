@@ -18,6 +18,7 @@
 #include "sip/routing.h"
 #include "sip/sdp_readers.h"
 #include "sip/transfer.h"
+#include "sipstack/body_parts.h"
 #include "sipstack/message.h"
 
 namespace pvx::dolcan {
@@ -60,10 +61,12 @@ bool take_dialog(call& c, osip_message_t& answer)
     return true;
 }
 
-/// The description in a 200, whatever type the peer has given it.
+/// The description in a 200, whatever type the peer has given it: of a body in parts the part that
+/// says it is one, else the first.
 sdp_ptr description_in(const osip_message_t& answer)
 {
-    const auto body = body_of(answer);
+    const auto described = multipart_find(answer, sdp_content_type).content;
+    const auto body = described ? described : body_of(answer);
     if (!body) {
         log_info("no body");
         return nullptr;

@@ -141,6 +141,12 @@ void set_allow(osip_message_t& message)
     add_header(message, "Allow", served_methods);
 }
 
+void set_accept(osip_message_t& message)
+{
+    add_header(message, "Accept", accepted_bodies);
+    add_header(message, "Accept-Encoding", accepted_encodings);
+}
+
 void set_supported(osip_message_t& message)
 {
     add_header(message, "Supported", supported_extensions);

@@ -51,6 +51,9 @@ void add_header(osip_message_t& message, std::string_view name, std::string_view
 /// The methods that the phone serves.
 void set_allow(osip_message_t& message);
 
+/// The bodies and the coding that it reads, as its 415 lists them.
+void set_accept(osip_message_t& message);
+
 /// The extensions that it has, so that a transferor may send it an INVITE with Replaces.
 void set_supported(osip_message_t& message);
 

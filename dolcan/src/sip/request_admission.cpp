@@ -4,6 +4,7 @@
 #include "model/lookup.h"
 #include "sip/call_messages.h"
 #include "sip/message_forms.h"
+#include "sipstack/body_parts.h"
 
 #include <algorithm>
 
@@ -16,10 +17,9 @@ constexpr std::string_view sent_only_methods[] = {"REGISTER"};
 // Taken although the phone serves no package: RFC 6665 refuses the package, not the method.
 constexpr std::string_view subscribe_method = "SUBSCRIBE";
 
-// An INVITE's body is its offer. A multipart one is taken as it always was, for its first part,
-// and so is one that does not say its type.
+// An INVITE's body is its offer, alone or among parts. One that does not say its type is taken as
+// it always was.
 constexpr std::string_view offer_type = "application/sdp";
-constexpr std::string_view unencoded = "identity";
 
 bool is_served(std::string_view method)
 {
@@ -61,7 +61,7 @@ void refuse(phone& ph, osip_transaction_t& transaction, int status, std::string_
 bool is_encoded(const osip_message_t& request)
 {
     for (const auto& coding : osip_items<osip_content_encoding_t>(request.content_encodings)) {
-        if (!iequals(text_of(coding.value), unencoded))
+        if (!iequals(text_of(coding.value), accepted_encodings))
             return true;
     }
     return false;
@@ -70,23 +70,33 @@ bool is_encoded(const osip_message_t& request)
 /// An offer that cannot be read must not ring as a call without one.
 bool body_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request)
 {
-    if (text_of(request.sip_method) != "INVITE" || !body_of(request))
+    if (text_of(request.sip_method) != "INVITE" || !whole_body_of(request))
         return true;
     const osip_content_type_t* type = request.content_type;
-    const bool known_type =
-        !type || has_content_type(request, offer_type) || iequals(text_of(type->type), "multipart");
     const bool encoded = is_encoded(request);
+    const bool in_parts = has_multipart_body(request);
+    const part_reading parts =
+        in_parts && !encoded ? multipart_find(request, offer_type) : part_reading{};
+    if (parts.broken) {
+        log_info("body in parts without its boundaries");
+        reply(ph, transaction, SIP_BAD_REQUEST);
+        return false;
+    }
+    const bool known_type =
+        !type || has_content_type(request, offer_type) || (in_parts && parts.unread.empty());
     if (known_type && !encoded)
         return true;
-    if (!known_type)
+    if (!parts.unread.empty())
+        log_info("unsupported body part: %s", parts.unread);
+    else if (!known_type)
         log_info("unsupported body type: %s/%s", text_of(type->type), text_of(type->subtype));
     if (encoded)
         log_info("unsupported content encoding");
     message_ptr answer = reply_create(ph, transaction, SIP_UNSUPPORTED_MEDIA_TYPE);
     if (answer) {
-        add_header(*answer, "Accept", offer_type);
+        add_header(*answer, "Accept", accepted_bodies);
         if (encoded)
-            add_header(*answer, "Accept-Encoding", unencoded);
+            add_header(*answer, "Accept-Encoding", accepted_encodings);
     }
     reply_send(ph, transaction, std::move(answer));
     return false;

@@ -16,12 +16,21 @@ constexpr std::string_view served_methods =
 /// The extensions that the phone has, as a Supported header lists them.
 constexpr std::string_view supported_extensions = "replaces";
 
+/// The bodies that the phone reads in an INVITE, as an Accept header lists them: a description,
+/// alone or among parts.
+constexpr std::string_view accepted_bodies =
+    "application/sdp, multipart/mixed, multipart/alternative, multipart/signed";
+
+/// The one content coding that it reads: none at all.
+constexpr std::string_view accepted_encodings = "identity";
+
 /// The packages whose NOTIFY requests the phone takes. It is the notifier of none.
 constexpr std::string_view taken_event_packages = "refer, message-summary";
 
 /// False when the request has been refused: with 501 for a method that the phone does not know,
-/// 405 for one that it only sends, 420 when it requires an extension that the phone lacks, and 415
-/// for an INVITE whose body it cannot read.
+/// 405 for one that it only sends, 420 when it requires an extension that the phone lacks, 415
+/// for an INVITE whose body it cannot read, and 400 for one whose body in parts has lost its
+/// boundaries.
 bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request);
 
 /// Whether the request's To tag names a dialog that the phone does not have, or no longer has.

@@ -2,6 +2,7 @@
 
 #include "gateway/codecs.h"
 #include "kernel/log.h"
+#include "sipstack/body_parts.h"
 #include "sipstack/message.h"
 #include "sipstack/offer_answer.h"
 
@@ -168,8 +169,11 @@ media_line::media_line(const sdp_message_t& sdp, int index)
 
 sdp_body get_sdp(const osip_message_t& message)
 {
-    const auto body = body_of(message);
-    if (!body || !has_content_type(message, sdp_content_type)) {
+    const auto body = has_multipart_body(message)
+                          ? multipart_find(message, sdp_content_type).content
+                      : has_content_type(message, sdp_content_type) ? body_of(message)
+                                                                    : std::nullopt;
+    if (!body) {
         log_info("no sdp in message!");
         return {};
     }

@@ -21,6 +21,7 @@ struct sdp_body {
     bool broken = false; // it has one, which does not parse
 };
 
+/// The description that the message carries, alone or as a part of its body.
 sdp_body get_sdp(const osip_message_t& message);
 
 /// One media line of a peer's description, or of ours, with the description around it: the line

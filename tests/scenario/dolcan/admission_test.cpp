@@ -134,7 +134,7 @@ TEST_F(Admission, OfferThatThePhoneCannotReadIsRefusedBeforeItRings)
         const sip_text answer = refused.final_answer();
         EXPECT_EQ(answer.start_line(), "SIP/2.0 415 Unsupported Media Type");
         EXPECT_NE(answer.to_tag(), "");
-        EXPECT_EQ(answer.header("Accept"), "application/sdp") << context;
+        EXPECT_EQ(answer.header("Accept"), accepted_bodies) << context;
         EXPECT_EQ(answer.headers("Accept-Encoding").empty() ? none
                                                             : answer.header("Accept-Encoding"),
                   accept_encoding)
@@ -143,10 +143,11 @@ TEST_F(Admission, OfferThatThePhoneCannotReadIsRefusedBeforeItRings)
     EXPECT_THAT(ui.messages(), IsEmpty());
     EXPECT_THAT(gateway.open_sessions(), IsEmpty());
 
-    // What it reads, or takes as it always has: a description, a multipart body whose first part is
-    // one, and nothing at all.
+    // What it reads, or takes as it always has: a description, one among parts beside a part that
+    // may go unread, and nothing at all.
     const std::string parts = "--b\r\nContent-Type: application/sdp\r\n\r\n" + offer +
-                              "--b\r\nContent-Type: application/isup\r\n\r\nx\r\n--b--\r\n";
+                              "--b\r\nContent-Type: application/isup\r\n"
+                              "Content-Disposition: signal;handling=optional\r\n\r\nx\r\n--b--\r\n";
     const sip_extras taken[] = {
         {{"Content-Encoding: Identity"}, offer},
         {{}, parts, "multipart/mixed;boundary=b"},

@@ -13,6 +13,10 @@ using dolcan::line_state;
 constexpr const char* served_methods =
     "INVITE, ACK, BYE, CANCEL, OPTIONS, NOTIFY, REFER, MESSAGE, INFO";
 
+/// The bodies that the phone reads in an INVITE, as its 415 and its answer to OPTIONS list them.
+constexpr const char* accepted_bodies =
+    "application/sdp, multipart/mixed, multipart/alternative, multipart/signed";
+
 /// Where the gateway's open channels send the user's voice just now.
 inline std::vector<ipv4_endpoint> voice_goes_to(scripted_gateway& gateway)
 {
