@@ -348,8 +348,11 @@ private:
             if (message.starts_with("T_OB_DTMF"))
                 keys_out_of_band_ = message.ends_with('1');
         }
+        // Only once the UI has had all that the line queued for it.
+        const dolcan::ksock* ui_link = dolcan::ksock_find(app().sockets, line().ui_fd);
         const dolcan::call* current = line().cur_call.get();
-        require(keys_out_of_band_ == (current && current->peer_keys_out_of_band),
+        require(!ui_link || !ui_link->send_queue.empty() ||
+                    keys_out_of_band_ == (current && current->peer_keys_out_of_band),
                 "the UI sends keys otherwise than the call in progress asks");
         if (!gateway_fails_) {
             require(gateway.open_sessions().size() == calls.size(),
