@@ -98,14 +98,14 @@ void hang_up(line& ln)
     ln.transfer_flag = transfer_kind::none;
     ln.flash_flag = false;
     if (ln.cur_call)
-        phone_bye(phone_of(ln), std::move(ln.cur_call));
+        phone_bye(phone_of(ln), line_take_current_call(ln));
 }
 
 void drop_current_call(line& ln)
 {
     stop_guard_timer(ln);
     ln.flash_flag = false;
-    ln.cur_call.reset();
+    line_take_current_call(ln);
 }
 
 void reject_current_call(line& ln, int status)
@@ -124,8 +124,9 @@ call* hold_current_call(line& ln, list_end where)
     stop_guard_timer(ln);
     forget_transfer_of(ln, *ln.cur_call);
     ln.cur_call->pending = pending_kind::held;
-    return where == list_end::head ? &klist_push(ln.pending_calls, std::move(ln.cur_call))
-                                   : &klist_push_back(ln.pending_calls, std::move(ln.cur_call));
+    std::unique_ptr<call> held = line_take_current_call(ln);
+    return where == list_end::head ? &klist_push(ln.pending_calls, std::move(held))
+                                   : &klist_push_back(ln.pending_calls, std::move(held));
 }
 
 void make_current(line& ln, call& pending)
@@ -134,7 +135,8 @@ void make_current(line& ln, call& pending)
     forget_transfer_of(ln, pending);
     if (pending.alias)
         ln.cur_alias = pending.alias;
-    line_set_current_call(ln, line_take_call(pending));
+    if (!is_current_call(pending)) // a call that rings back is the line's already
+        line_set_current_call(ln, line_take_call(pending));
 }
 
 bool take_back(line& ln, call* pending)
@@ -220,7 +222,7 @@ void transfer_attended(line& ln, call& held)
 {
     // The session copes with a REFER that could not be sent as with one that got no answer.
     phone_refer(phone_of(ln), held, transfer_target(ln), call_replaces_text(*ln.cur_call));
-    ct_session_start(ln, line_take_call(held), std::move(ln.cur_call));
+    ct_session_start(ln, line_take_call(held), line_take_current_call(ln));
     hang_up(ln);
 }
 

@@ -102,7 +102,7 @@ int give_up_waiting(line& ln, std::initializer_list<std::string_view> messages)
                   .old_ui = {"REASON CALLEND", "hu"},
                   .state_body = "reason: TIME OUT\n"});
     report_record(ln, attempt_record(ln));
-    phone_cancel(phone_of(ln), std::move(ln.cur_call));
+    phone_cancel(phone_of(ln), line_take_current_call(ln));
     start_call_end_timer(ln);
     return 0;
 }

@@ -115,7 +115,7 @@ void defer(line& ln, line_timer* timer)
 timer_result lne_bye(line& ln)
 {
     stop_guard_timer(ln);
-    phone_bye(phone_of(ln), std::move(ln.cur_call));
+    phone_bye(phone_of(ln), line_take_current_call(ln));
     return timer_result::done;
 }
 

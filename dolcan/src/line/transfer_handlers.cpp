@@ -68,9 +68,10 @@ int on_dialing_lue_transfer(line& ln)
         return -1;
 
     // The call to the target is given up only once the way back is sure.
-    std::unique_ptr<call> consultation = std::move(ln.cur_call);
+    std::unique_ptr<call> consultation = line_take_current_call(ln);
     if (!return_to_call(ln, transferee)) {
-        ln.cur_call = std::move(consultation); // still the line's call, or none before dialling
+        if (consultation) // still the line's call, or none before dialling
+            line_set_current_call(ln, std::move(consultation));
         return -1;
     }
     phone_cancel(phone_of(ln), std::move(consultation));

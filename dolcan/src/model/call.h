@@ -22,8 +22,9 @@ struct call : obj_header, timer_owner {
     ~call();
 
     const call_id id;
-    // Set when the call becomes the line's current one: only then may it speak for the line, and
-    // its end is the end of what the user chose for it. A held call keeps it for its return.
+    // Set once the call has been the line's current one, until the line lets it go: it comes back
+    // saying only what differs, and its end is the end of what the user chose for it. Whether it
+    // is current, and so speaks for the line, is the line's slot alone.
     bool of_line = false;
     dolcan::alias* alias = nullptr;     // not owned; both are set by call_set_account
     dolcan::contact* contact = nullptr; // not owned

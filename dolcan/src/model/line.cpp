@@ -25,26 +25,30 @@ bool line_is_idle(const line& ln)
 
 call& line_set_current_call(line& ln, std::unique_ptr<call> c)
 {
-    // A new call starts from keys in the voice; one that comes back only tells what differs.
-    if (!c->of_line || (ln.keys_out_of_band && !c->peer_keys_out_of_band)) {
+    // The user interface has keys in the voice while the line has no call. A new call says so
+    // again all the same; one that comes back says only what differs.
+    if (!c->of_line)
         line_ui_cmd(ln, "T_OB_DTMF 0");
-        ln.keys_out_of_band = false;
-    }
     c->pending = pending_kind::none;
     c->of_line = true;
     ln.cur_call = std::move(c);
-    if (ln.cur_call->peer_keys_out_of_band && !ln.keys_out_of_band)
+    if (ln.cur_call->peer_keys_out_of_band)
         call_send_keys_out_of_band(*ln.cur_call);
     return *ln.cur_call;
+}
+
+std::unique_ptr<call> line_take_current_call(line& ln)
+{
+    if (ln.cur_call && ln.cur_call->peer_keys_out_of_band)
+        line_ui_cmd(ln, "T_OB_DTMF 0");
+    return std::move(ln.cur_call);
 }
 
 void call_send_keys_out_of_band(call& c)
 {
     c.peer_keys_out_of_band = true;
-    if (!is_current_call(c))
-        return;
-    line_of(c).keys_out_of_band = true;
-    line_ui_cmd(line_of(c), "T_OB_DTMF 1");
+    if (is_current_call(c))
+        line_ui_cmd(line_of(c), "T_OB_DTMF 1");
 }
 
 void line_let_go(call& c)
@@ -72,7 +76,7 @@ std::unique_ptr<call> line_take_call(call& c)
 {
     line& ln = line_of(c);
     if (is_current_call(c))
-        return std::move(ln.cur_call);
+        return line_take_current_call(ln);
     for (ct_session& session : ln.ct_sessions) {
         for (std::unique_ptr<call>* slot : {&session.first_call, &session.second_call}) {
             if (slot->get() == &c)
@@ -87,7 +91,7 @@ std::unique_ptr<call> line_replace_call(call& old, std::unique_ptr<call> fresh)
     line& ln = line_of(old);
     fresh->of_line = std::exchange(old.of_line, false);
     if (is_current_call(old)) {
-        std::unique_ptr<call> replaced = std::move(ln.cur_call);
+        std::unique_ptr<call> replaced = line_take_current_call(ln);
         // The current call of a conference is one of its two; the new one takes its part there.
         line_set_current_call(ln, std::move(fresh)).pending = replaced->pending;
         return replaced;

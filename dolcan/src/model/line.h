@@ -52,10 +52,9 @@ struct line : obj_header, timer_owner {
     osip_rfc3264 codec_ctx;
 
     // The calls come last, since they use the members above as they end.
-    alias* cur_alias = nullptr;    // the account of the current call; not owned
-    bool keys_out_of_band = false; // as the UI was told for the current call
-    std::unique_ptr<call> cur_call;
-    klist<call> pending_calls; // held and waiting calls
+    alias* cur_alias = nullptr;     // the account of the current call; not owned
+    std::unique_ptr<call> cur_call; // changed by line_set_current_call and line_take_current_call
+    klist<call> pending_calls;      // held and waiting calls
     klist<ct_session> ct_sessions;
 };
 
@@ -91,8 +90,13 @@ call* line_search_call(const line& ln, Matches matches)
 }
 
 /// Makes the call the one that the line talks on: the only call that speaks for the line, whose
-/// way of sending keys the user interface follows. Every call becomes current through this.
+/// way of sending keys the user interface follows. Every call becomes current through this, on a
+/// line that has none.
 call& line_set_current_call(line& ln, std::unique_ptr<call> c);
+
+/// Every call leaves the line's current slot through this, whatever becomes of it then; null when
+/// the line has none. The user interface goes back to keys in the voice, as with no call at all.
+std::unique_ptr<call> line_take_current_call(line& ln);
 
 /// The call's peer wants its keys out of band; the user interface hears of it while the call is
 /// the line's current one, or once it becomes so.

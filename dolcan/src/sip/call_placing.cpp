@@ -156,7 +156,7 @@ invite_result phone_invite(phone& ph, line& ln, std::string& number)
     call_set_account(c, &account, from);
     if (call_place(ph, c, *destination))
         return invite_result::placed;
-    ln.cur_call.reset();
+    line_take_current_call(ln);
     return invite_result::failed;
 }
 

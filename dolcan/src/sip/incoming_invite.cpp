@@ -331,7 +331,7 @@ void phone_ring(line& ln, std::unique_ptr<call> c, const osip_message_t& invite)
     take_account(ln, *c);
     line_set_current_call(ln, std::move(c));
     if (!line_raise(ln, line_event::lne_call_in))
-        phone_bye(phone_of(ln), std::move(ln.cur_call));
+        phone_bye(phone_of(ln), line_take_current_call(ln));
 }
 
 bool forward_process(phone& ph, osip_transaction_t& transaction, alias& account)

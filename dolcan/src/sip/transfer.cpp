@@ -100,14 +100,14 @@ int on_ct_remote_ringing_remote_answer(ct_session& session)
 
 // The transferor.
 
-/// The call rings back. A line that is busy with something else gets it as a held call.
+/// The call rings back. A line that is busy with something else gets it as a held call. The call
+/// becomes the line's only where the line will ring for it, since its row never refuses.
 void give_back(line& ln, std::unique_ptr<call> c)
 {
     if (!ln.cur_call && line_takes(ln, line_event::lne_local_ring)) {
         line_set_current_call(ln, std::move(c));
-        if (line_raise(ln, line_event::lne_local_ring))
-            return;
-        c = std::move(ln.cur_call);
+        line_raise(ln, line_event::lne_local_ring);
+        return;
     }
     c->pending = pending_kind::held;
     klist_push_back(ln.pending_calls, std::move(c));

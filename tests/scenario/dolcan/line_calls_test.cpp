@@ -221,6 +221,63 @@ TEST_P(WaitingCall, RingsOnceTheLineIsFreeAndIsAnsweredByLiftingTheHandset)
 INSTANTIATE_TEST_SUITE_P(EachModeWithCallWaiting, WaitingCall,
                          testing::Values("0", "1", "2", "3", "4"));
 
+constexpr const char* keys_as_info = "Accept: application/sdp, application/dtmf-relay";
+
+peer_call answer_asking_for_keys(peer_call c)
+{
+    c.respond(200, {{keys_as_info}, c.sdp()});
+    return c;
+}
+
+/// One way for the call in progress, whose peer asked for keys out of band, to leave the line.
+struct way_out {
+    const char* name;
+    void (*leave)(dolcan_rig&);
+};
+
+constexpr way_out ways_out[] = {
+    {"Held",
+     [](dolcan_rig& rig) {
+         answer_asking_for_keys(rig.place_call("300"));
+         rig.ui.send(":hold");
+     }},
+    {"EndedByTheFarEnd",
+     [](dolcan_rig& rig) { answer_asking_for_keys(rig.place_call("300")).bye(); }},
+    {"HungUp",
+     [](dolcan_rig& rig) {
+         answer_asking_for_keys(rig.place_call("300"));
+         rig.ui.hang_up();
+     }},
+    {"GivenUpByItsCaller",
+     [](dolcan_rig& rig) { rig.peer.invite("101", {{keys_as_info}}).cancel(); }},
+    {"HandedToATransfer",
+     [](dolcan_rig& rig) {
+         rig.connect_incoming();
+         rig.ui.send(":transfer");
+         rig.ui.dial("300");
+         rig.clock.advance(2s);
+         answer_asking_for_keys(rig.peer.take_call());
+         rig.ui.hang_up();
+     }},
+};
+
+/// The user interface sends keys as the call in progress asks, and in the voice when there is
+/// none: what the line has told it follows that call out, however it goes.
+class CallAskingForKeys : public Scenario, public testing::WithParamInterface<way_out> {};
+
+TEST_P(CallAskingForKeys, TakesTheirWayAlongWhenItLeavesTheLine)
+{
+    start();
+    GetParam().leave(*this);
+    std::vector<std::string> told = ui.take();
+    std::erase_if(told, [](const std::string& text) { return !text.starts_with("T_OB_DTMF"); });
+    ASSERT_THAT(told, Contains("T_OB_DTMF 1"));
+    EXPECT_EQ(told.back(), "T_OB_DTMF 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, CallAskingForKeys, testing::ValuesIn(ways_out),
+                         [](const auto& each) { return std::string(each.param.name); });
+
 TEST_F(LineCalls, WaitingCallThatRingsOnceTheLineIsFreeIsRefusedInTime)
 {
     start();

@@ -216,6 +216,29 @@ TEST_F(LineTransfer, CallThatRingsBackAndCannotBeResumedStopsRinging)
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(party.rtp()));
 }
 
+/// The caller name chosen for the consultation goes with it to the transfer, and one chosen for the
+/// next call stays with that call when the transfer ends.
+TEST_F(LineTransfer, NameChosenForTheConsultationServesItAlone)
+{
+    start();
+    peer_call party = connect_incoming();
+    ui.send("RPID Sales");
+    peer_call target = consult("300");
+    ASSERT_THAT(target.invite().header("Remote-Party-ID"), StartsWith(R"("Sales")"));
+    target.answer();
+    ui.hang_up();
+
+    peer_call next = connect_outgoing("400");
+    EXPECT_EQ(next.invite().header("Remote-Party-ID"), "");
+    ui.send("RPID Desk");
+    peer.respond(party.take("REFER"), 202);
+    party.notify(200);
+    clock.advance(2001ms);
+    ASSERT_TRUE(target.has("BYE"));
+    ui.send(":hold");
+    EXPECT_THAT(next.take("re-INVITE").header("Remote-Party-ID"), StartsWith(R"("Desk")"));
+}
+
 using Modes = LineTransfer;
 
 TEST_F(Modes, Mode1TransfersAsSoonAsTheTargetIsDialled)

@@ -20,6 +20,7 @@ constexpr int kinds_of_phone = mode_count * std::size(dialects);
 constexpr int steps_per_walk = 200;
 constexpr int usual_walks = 2;
 constexpr auto longest_block = 30s; // a step may meet several of the gateway's time-outs
+constexpr const char* keys_as_info = "Accept: application/sdp, application/dtmf-relay";
 
 class walk : dolcan_rig {
 public:
@@ -171,11 +172,15 @@ private:
     {
         const auto replaced = one_in(4) ? some_call() : std::nullopt;
         const bool offers = !one_in(6);
-        note(format("peer: INVITE%s%s", offers ? "" : " without offer",
-                    replaced ? format(" replacing call %d", replaced->rtp().port) : ""));
+        const bool asks_for_keys = one_in(4);
+        note(format("peer: INVITE%s%s%s", offers ? "" : " without offer",
+                    replaced ? format(" replacing call %d", replaced->rtp().port) : "",
+                    asks_for_keys ? " asking for keys out of band" : ""));
         sip_extras extras;
         if (replaced)
             extras.headers = {"Replaces: " + replaced->replaces()};
+        if (asks_for_keys)
+            extras.headers.emplace_back(keys_as_info);
         last_sent_ =
             (offers ? peer.invite("101", extras) : peer.invite_without_offer("101", extras))
                 .invite();
@@ -252,6 +257,10 @@ private:
             if (manner != " without SDP")
                 extras.body =
                     manner.empty() ? call->sdp() : audio_sdp({ipv4_any, call->rtp().port});
+            if (one_in(4)) {
+                extras.headers = {keys_as_info};
+                manner = manner.empty() ? " asking for keys out of band" : manner;
+            }
         }
         note(format("peer: %d%s to %s in call %d", status, manner, request.header("CSeq"),
                     call->rtp().port));
@@ -333,9 +342,18 @@ private:
 
         const std::vector<dolcan::call*> calls = dolcan::phone_calls(phone());
         require(std::ranges::none_of(calls, &dolcan::call::over), "a call that is over is kept");
-        for (const std::string& message : ui.take())
+        for (const std::string& message : ui.take()) {
             require(!message.starts_with("DTMF") || !contains(message, "\n"),
                     "a stranger's line feed reached the UI");
+            if (message.starts_with("T_OB_DTMF"))
+                keys_out_of_band_ = message.ends_with('1');
+        }
+        // Only once the UI has had all that the line queued for it.
+        const dolcan::ksock* ui_link = dolcan::ksock_find(app().sockets, line().ui_fd);
+        const dolcan::call* current = line().cur_call.get();
+        require(!ui_link || !ui_link->send_queue.empty() ||
+                    keys_out_of_band_ == (current && current->peer_keys_out_of_band),
+                "the UI sends keys otherwise than the call in progress asks");
         if (!gateway_fails_) {
             require(gateway.open_sessions().size() == calls.size(),
                     "calls and gateway sessions differ in number");
@@ -397,9 +415,11 @@ private:
         wait(220s);
         for (const std::string& left_over : wind_down())
             require(false, "left over: " + left_over);
+        check_line();
 
         note("a new call");
         peer_call fresh = connect_incoming();
+        keys_out_of_band_ = false; // as the call began, though connecting clears what it said
         check_line();
         require(gateway.last_session().channel().remote == fresh.rtp(),
                 "the new call has no voice");
@@ -413,6 +433,7 @@ private:
     int to_lose_ = 0;
     bool gateway_fails_ = false;
     bool gateway_gone_ = false;
+    bool keys_out_of_band_ = false; // as the UI was last told
 };
 
 /// The parameter is the first seed, which chooses the mode and the dialect.
