@@ -14,6 +14,8 @@
 #include "phone/states/states.h"
 #include "runtime/log.h"
 
+#include <algorithm>
+
 namespace pvx::ui {
 namespace {
 
