@@ -24,6 +24,7 @@ constexpr int first_port = 16384;
 constexpr int port_pairs = 8192;
 
 constexpr std::size_t max_unheard = 15 * frame_samples;
+constexpr std::size_t start_depth = 2 * frame_samples;
 
 /// The local address from which the given one is reached. A call opens a stream on the way to its
 /// ringing, so what the probe found is kept for a while: routes change far more seldom than that.
@@ -53,6 +54,30 @@ std::optional<ipv4_endpoint> address_facing(const ipv4_endpoint& facing)
 
 } // namespace
 
+void voice_queue::add(law kind, byte_view codes)
+{
+    for (const std::uint8_t code : codes)
+        unheard_.push_back(expand(kind, code));
+    if (unheard_.size() > max_unheard)
+        unheard_.erase(unheard_.begin(), unheard_.end() - max_unheard);
+}
+
+frame voice_queue::next()
+{
+    if (filling_ && unheard_.size() >= start_depth)
+        filling_ = false;
+    if (!filling_ && unheard_.size() >= frame_samples) {
+        std::copy_n(unheard_.begin(), frame_samples, last_.begin());
+        unheard_.erase(unheard_.begin(), unheard_.begin() + frame_samples);
+        concealed_ = false;
+        return last_;
+    }
+    if (!filling_ && !std::exchange(concealed_, true))
+        return last_;
+    filling_ = true;
+    return {};
+}
+
 bool rtp_stream::open(const ipv4_endpoint& facing)
 {
     const auto local = address_facing(facing);
@@ -75,14 +100,7 @@ frame rtp_stream::receive(std::string& digits)
     while (const auto packet = receive_from(socket_.get(), buffer))
         take_packet(*packet, digits);
 
-    // Each time that a packet is late, what follows waits one frame longer: the queue finds the
-    // depth that the network needs by itself.
-    frame sound{};
-    if (unheard_.size() >= frame_samples) {
-        std::copy_n(unheard_.begin(), frame_samples, sound.begin());
-        unheard_.erase(unheard_.begin(), unheard_.begin() + frame_samples);
-    }
-    return sound;
+    return unheard_.next();
 }
 
 void rtp_stream::take_packet(byte_view packet, std::string& digits)
@@ -104,10 +122,7 @@ void rtp_stream::take_packet(byte_view packet, std::string& digits)
     payload = payload.first(payload.size() - padding);
 
     if (const auto kind = static_cast<law>(type); kind == law::ulaw || kind == law::alaw) {
-        for (const std::uint8_t code : payload)
-            unheard_.push_back(expand(kind, code));
-        if (unheard_.size() > max_unheard)
-            unheard_.erase(unheard_.begin(), unheard_.end() - max_unheard);
+        unheard_.add(kind, payload);
     } else if (type == event_type && payload[0] < event_keys.size() &&
                last_event_heard_ != timestamp) {
         last_event_heard_ = timestamp; // the same in all packets of one key press

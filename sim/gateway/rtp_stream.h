@@ -9,6 +9,24 @@
 
 namespace pvx::sim {
 
+/// What came from the far end, played a frame at a time. Voice starts once the queue holds a margin
+/// for the jitter of the network and of the machine. Each time that a packet comes later than
+/// that, what follows waits one frame longer: the queue finds the depth that it needs by itself.
+/// The frame that is missing meanwhile is the last one again, as a board's receiver conceals a
+/// loss, for a gap of silence would split a key's tone in two. A far end that stops sending falls
+/// silent after that one frame.
+class voice_queue {
+public:
+    void add(law kind, byte_view codes);
+    frame next();
+
+private:
+    std::deque<std::int16_t> unheard_;
+    bool filling_ = true;
+    frame last_{};
+    bool concealed_ = false;
+};
+
 class rtp_stream {
 public:
     /// Takes an even port of the local address from which the given one is reached.
@@ -49,7 +67,7 @@ private:
     int event_step_ = 0;
     std::uint32_t event_start_ = 0;
 
-    std::deque<std::int16_t> unheard_;
+    voice_queue unheard_;
     std::optional<std::uint32_t> last_event_heard_;
 };
 
