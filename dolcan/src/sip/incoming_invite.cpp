@@ -121,7 +121,6 @@ refusal find_line_when_none_is_idle(arrival& in)
     log_info("all lines are busy!");
     if (settings.gi_omode == mode_without_call_waiting) {
         log_info("operation mode 5 do not support call wait!");
-        reply(in.ph, in.transaction, SIP_RINGING);
         return SIP_BUSY_HERE;
     }
     if (!(in.account ? in.account->i_call_wait : settings.gi_is_waiting)) {

@@ -200,6 +200,12 @@ TEST_F(CallTaking, CallerWhoFindsNoRoomToWaitIsRefusedBeforeAnyRinging)
             << testing::PrintToString(extra);
         EXPECT_THAT(gateway.open_sessions(), SizeIs(2));
     }
+
+    // Where no call may wait at all, the one that finds every line taken is refused at once.
+    start({"--mode", "5"});
+    connect_incoming();
+    EXPECT_THAT(peer.invite().statuses(), ElementsAre(486));
+    EXPECT_THAT(gateway.open_sessions(), SizeIs(1));
 }
 
 TEST_F(CallTaking, CallerGivesUpAWaitingCallByCancelOrBye)
