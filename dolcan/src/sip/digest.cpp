@@ -136,6 +136,8 @@ std::string_view unq(std::string_view text)
 
 bool digest_computes(const osip_www_authenticate_t& challenge)
 {
+    if (!iequals(text_of(challenge.auth_type), "Digest"))
+        return false;
     const std::string algorithm = parameter(challenge.algorithm);
     return algorithm.empty() || iequals(algorithm, "MD5") || iequals(algorithm, "MD5-sess");
 }
@@ -154,7 +156,10 @@ void log_unanswerable(const osip_message_t& answer)
     std::string offered;
     for (const osip_list_t* challenges : {&answer.www_authenticates, &answer.proxy_authenticates}) {
         for (const auto& challenge : osip_items<osip_www_authenticate_t>(*challenges)) {
-            const std::string algorithm = parameter(challenge.algorithm);
+            const std::string_view scheme = text_of(challenge.auth_type);
+            const std::string algorithm = iequals(scheme, "Digest")
+                                              ? parameter(challenge.algorithm)
+                                              : std::string(scheme); // another scheme, by its name
             offered += format("%s%s", offered.empty() ? "" : ", ",
                               algorithm.empty() ? "MD5" : blank_controls(algorithm));
         }

@@ -31,7 +31,7 @@ std::string DigestCalcResponse(std::string_view ha1, const digest_input& input);
 /// What stands between the first double quote and the next; the whole text when there is none.
 std::string_view unq(std::string_view text);
 
-/// Whether the phone computes the challenge's algorithm: MD5, MD5-sess, or none named.
+/// Whether the phone computes the challenge: a digest in MD5, MD5-sess, or no algorithm named.
 bool digest_computes(const osip_www_authenticate_t& challenge);
 
 /// The first of the challenges that the phone can answer, or null.

@@ -51,6 +51,11 @@ const digest_case digest_cases[] = {
       by_server("n1", R"(, qop="auth", algorithm=MD5)")},
      "MD5",
      "auth"},
+    {"BasicThenMd5",
+     401,
+     {R"(WWW-Authenticate: Basic realm="pbx")", by_server("n1", R"(, qop="auth", algorithm=MD5)")},
+     "MD5",
+     "auth"},
     {"ProxySha512ThenNone",
      407,
      {challenge("Proxy-Authenticate", "s1", ", algorithm=SHA-512-256"),
@@ -175,11 +180,11 @@ TEST_F(Credentials, ChallengeInNoAlgorithmOfOursIsARefusal)
 {
     const sip_text request = first_register();
     testing::internal::CaptureStderr();
-    peer.respond(
-        request, 401,
-        {{by_server("s1", ", algorithm=SHA-256"), by_server("s2", ", algorithm=SHA-512-256")}});
+    peer.respond(request, 401,
+                 {{by_server("s1", ", algorithm=SHA-256"), R"(WWW-Authenticate: Basic realm="pbx")",
+                   by_server("s2", ", algorithm=SHA-512-256")}});
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
-                HasSubstr("algorithms offered: SHA-256, SHA-512-256"));
+                HasSubstr("algorithms offered: SHA-256, Basic, SHA-512-256"));
     EXPECT_EQ(register_after(60s).header("Authorization"), "");
 }
 
