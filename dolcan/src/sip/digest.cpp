@@ -216,8 +216,9 @@ bool add_auth_for(const osip_message_t& answer, osip_message_t& request, const a
         return add_proxy_auth(request, account, keeper, number, *by_proxy);
     if (const auto* by_server = answerable_challenge(answer.www_authenticates))
         return add_www_auth(request, account, keeper, number, *by_server);
-    if (osip_list_size(&answer.proxy_authenticates) + osip_list_size(&answer.www_authenticates) ==
-        0)
+    const bool challenged = osip_list_size(&answer.proxy_authenticates) > 0 ||
+                            osip_list_size(&answer.www_authenticates) > 0;
+    if (!challenged)
         return true;
     log_unanswerable(answer);
     return false;

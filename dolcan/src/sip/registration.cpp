@@ -132,6 +132,7 @@ bool alias_register_send(alias& account, std::string_view target, contact& numbe
         log_info("build registration message error!");
         return false;
     }
+    // A challenge is kept only when the phone computes it, so these always add credentials.
     if (number.www_auth)
         add_www_auth(*request, account, nullptr, number, *number.www_auth);
     else if (number.proxy_auth)

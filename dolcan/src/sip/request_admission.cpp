@@ -4,6 +4,7 @@
 #include "model/lookup.h"
 #include "sip/call_messages.h"
 #include "sip/message_forms.h"
+#include "sip/sdp_readers.h"
 #include "sipstack/body_parts.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@ constexpr std::string_view sent_only_methods[] = {"REGISTER"};
 
 // Taken although the phone serves no package: RFC 6665 refuses the package, not the method.
 constexpr std::string_view subscribe_method = "SUBSCRIBE";
-
-// An INVITE's body is its offer, alone or among parts. One that does not say its type is taken as
-// it always was.
-constexpr std::string_view offer_type = "application/sdp";
 
 bool is_served(std::string_view method)
 {
@@ -76,14 +73,16 @@ bool body_admitted(phone& ph, osip_transaction_t& transaction, const osip_messag
     const bool encoded = is_encoded(request);
     const bool in_parts = has_multipart_body(request);
     const part_reading parts =
-        in_parts && !encoded ? multipart_find(request, offer_type) : part_reading{};
+        in_parts && !encoded ? multipart_find(request, sdp_content_type) : part_reading{};
     if (parts.broken) {
         log_info("body in parts without its boundaries");
         reply(ph, transaction, SIP_BAD_REQUEST);
         return false;
     }
+    // An INVITE's body is its offer, alone or among parts. One that does not say its type is taken
+    // as it always was.
     const bool known_type =
-        !type || has_content_type(request, offer_type) || (in_parts && parts.unread.empty());
+        !type || has_content_type(request, sdp_content_type) || (in_parts && parts.unread.empty());
     if (known_type && !encoded)
         return true;
     if (!parts.unread.empty())
