@@ -259,12 +259,13 @@ void resolver_go(resolver& dns, std::string_view name, name_service::completion 
     const auto crowded_out =
         dns.wait_list.size() == max_waiting_lookups ? klist_pop(dns.wait_list) : nullptr;
 
-    // A name known to have no address fails at the next turn of the loop, without a query.
-    const bool hopeless = resolver_knows_no_address(dns, name);
+    const std::uint16_t id = new_query_id();
+    const auto query =
+        resolver_knows_no_address(dns, name) ? std::nullopt : dns_make_query(name, id);
+    // A name that cannot be asked for, or is known to have no address, fails at the next turn.
     const instant now = monotonic_now();
-    wait_item item{std::string(name), new_query_id(), hopeless ? now : now + lookup_timeout,
-                   std::move(done)};
-    if (const auto query = hopeless ? std::nullopt : dns_make_query(name, item.query_id)) {
+    wait_item item{std::string(name), id, query ? now + lookup_timeout : now, std::move(done)};
+    if (query) {
         for (const ipv4_endpoint& server : dns.name_servers)
             ksock_sendto(dns.sockets, dns.socket.get(), *query, server);
     }

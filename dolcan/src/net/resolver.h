@@ -63,7 +63,8 @@ std::optional<ipv4_address> resolver_lookup(const resolver& dns, std::string_vie
 /// Whether a recent answer has said that the name has no address.
 bool resolver_knows_no_address(const resolver& dns, std::string_view name);
 
-/// Asks every name server once, unless the name is known to have no address. The completion is
+/// Asks every name server once, unless the name is known to have no address or DNS cannot carry
+/// it. The completion is
 /// called exactly once, never by this very call: with the answer, or without one after
 /// lookup_timeout or when newer look-ups crowd it out.
 void resolver_go(resolver& dns, std::string_view name, name_service::completion done);

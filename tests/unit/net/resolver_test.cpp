@@ -142,6 +142,19 @@ TEST_F(Resolver, AnAnswerWithoutAddressEndsTheLookUpAtOnceAndIsRememberedForAWhi
     EXPECT_FALSE(ktimer_get_timeout(timers));
 }
 
+TEST_F(Resolver, NameThatDnsCannotCarryFailsAtTheNextTurnWithoutAQuery)
+{
+    const std::string too_long = std::string(64, 'a') + ".test"; // a label has 63 bytes at most
+    resolver_go(dns, too_long, [&](std::optional<ipv4_address> address) {
+        results.push_back(address ? "found" : "failed");
+    });
+    EXPECT_THAT(results, IsEmpty());
+    clock.settle();
+    EXPECT_THAT(results, ElementsAre("failed"));
+    EXPECT_EQ(clock.elapsed(), 0s);
+    EXPECT_FALSE(server.receive());
+}
+
 TEST_F(Resolver, ServersThatCannotTellEndTheLookUpOnlyWhenNoneIsLeft)
 {
     test::scripted_udp second;
