@@ -254,7 +254,8 @@ bool resolver_knows_no_address(const resolver& dns, std::string_view name)
     return known && !known->address;
 }
 
-void resolver_go(resolver& dns, std::string_view name, name_service::completion done)
+void resolver_go(resolver& dns, std::string_view name, name_service::completion done,
+                 seconds timeout)
 {
     const auto crowded_out =
         dns.wait_list.size() == max_waiting_lookups ? klist_pop(dns.wait_list) : nullptr;
@@ -264,7 +265,7 @@ void resolver_go(resolver& dns, std::string_view name, name_service::completion 
         resolver_knows_no_address(dns, name) ? std::nullopt : dns_make_query(name, id);
     // A name that cannot be asked for, or is known to have no address, fails at the next turn.
     const instant now = monotonic_now();
-    wait_item item{std::string(name), id, query ? now + lookup_timeout : now, std::move(done)};
+    wait_item item{std::string(name), id, query ? now + timeout : now, std::move(done)};
     if (query) {
         for (const ipv4_endpoint& server : dns.name_servers)
             ksock_sendto(dns.sockets, dns.socket.get(), *query, server);

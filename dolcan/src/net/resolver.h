@@ -64,10 +64,10 @@ std::optional<ipv4_address> resolver_lookup(const resolver& dns, std::string_vie
 bool resolver_knows_no_address(const resolver& dns, std::string_view name);
 
 /// Asks every name server once, unless the name is known to have no address or DNS cannot carry
-/// it. The completion is
-/// called exactly once, never by this very call: with the answer, or without one after
-/// lookup_timeout or when newer look-ups crowd it out.
-void resolver_go(resolver& dns, std::string_view name, name_service::completion done);
+/// it. The completion is called exactly once, never by this very call: with the answer, or without
+/// one after the time-out or when newer look-ups crowd it out.
+void resolver_go(resolver& dns, std::string_view name, name_service::completion done,
+                 seconds timeout = lookup_timeout);
 
 /// Asks and blocks the process until the answer is in, or the time is up. It asks even for a name
 /// that is known to have no address: it serves the names of the phone's own settings.

@@ -6,7 +6,7 @@
 namespace pvx::dolcan {
 namespace {
 
-constexpr auto blocking_lookup_limit = 5s;
+constexpr auto lookup_limit = 5s;
 
 std::optional<ipv4_address> known_address(const resolver& dns, std::string_view host)
 {
@@ -27,7 +27,7 @@ std::optional<ipv4_address> sdp_c_addr_resolver(phone& ph, std::string_view host
                                                 const alias* account)
 {
     resolver& dns = app_of(ph).resolver;
-    if (const auto address = resolver_resolve(dns, host, blocking_lookup_limit))
+    if (const auto address = resolver_resolve(dns, host, lookup_limit))
         return address;
     return stand_in(dns, host, account);
 }
@@ -41,11 +41,13 @@ host_lookup sdp_c_addr_find(phone& ph, std::string_view host, const alias* accou
     if (resolver_knows_no_address(dns, host))
         return {stand_in(dns, host, account)};
     // Accounts live as long as the phone, and so does its resolver.
-    resolver_go(dns, host,
-                [&dns, name = std::string(host), account,
-                 later = std::move(later)](std::optional<ipv4_address> address) {
-                    later(address ? address : stand_in(dns, name, account));
-                });
+    resolver_go(
+        dns, host,
+        [&dns, name = std::string(host), account,
+         later = std::move(later)](std::optional<ipv4_address> address) {
+            later(address ? address : stand_in(dns, name, account));
+        },
+        lookup_limit);
     return {.pending = true};
 }
 

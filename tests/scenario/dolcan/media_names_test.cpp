@@ -13,10 +13,10 @@ constexpr ipv4_endpoint elsewhere{{0xC0000263}, 7000};
 
 class MediaNames : public Scenario {
 protected:
-    /// The phone asks the stand-in alone; its account has the peer as its proxy.
+    /// The phone asks the stand-in alone.
     void start_asking()
     {
-        start({"--proxy", peer.address()});
+        start();
         app().resolver.name_servers = {names.address()};
         clock.neighbours = [this, served = clock.neighbours] {
             served();
@@ -74,7 +74,7 @@ TEST_F(MediaNames, EveryMessageIsAnsweredAtOnceAndTheVoiceFollowsTheNameOnceItIs
         {"200", [&](const std::string& sdp) { place_call().respond(200, {.body = sdp}); }},
     };
     // How the name server answers, and where the voice goes in the end: where the name has no
-    // address, or nobody says, the account's proxy stands in as before.
+    // address, or nobody says, the account's proxy, which is its server here, stands in as before.
     const struct {
         manner way;
         ipv4_address address;
@@ -97,7 +97,9 @@ TEST_F(MediaNames, EveryMessageIsAnsweredAtOnceAndTheVoiceFollowsTheNameOnceItIs
                 names.release();
                 clock.settle();
             } else if (server.way == manner::silent) {
-                clock.advance(dolcan::lookup_timeout);
+                clock.advance(4s); // the phone gives a name 5 s, as it did when it stopped for it
+                EXPECT_NE(voice_address().address, server.address) << what;
+                clock.advance(1s);
             }
             EXPECT_EQ(voice_address(), (ipv4_endpoint{server.address, port})) << what;
             ui.hang_up();
