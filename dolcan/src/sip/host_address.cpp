@@ -23,15 +23,6 @@ std::optional<ipv4_address> stand_in(const resolver& dns, std::string_view host,
 
 } // namespace
 
-std::optional<ipv4_address> sdp_c_addr_resolver(phone& ph, std::string_view host,
-                                                const alias* account)
-{
-    resolver& dns = app_of(ph).resolver;
-    if (const auto address = resolver_resolve(dns, host, lookup_limit))
-        return address;
-    return stand_in(dns, host, account);
-}
-
 host_lookup sdp_c_addr_find(phone& ph, std::string_view host, const alias* account,
                             host_found later)
 {

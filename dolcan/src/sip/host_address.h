@@ -12,12 +12,6 @@ namespace pvx::dolcan {
 struct alias;
 struct phone;
 
-/// A name that is not known blocks the process for at most 5 s. When it does not resolve, the
-/// account's proxy stands in, if there is an account and that address is known. For the names of
-/// the phone's own settings.
-std::optional<ipv4_address> sdp_c_addr_resolver(phone& ph, std::string_view host,
-                                                const alias* account = nullptr);
-
 /// The address of a host, or what stands in for it, once it is known.
 using host_found = std::function<void(std::optional<ipv4_address>)>;
 

@@ -42,7 +42,8 @@ void alias_register_stop(alias& account);
 /// Forgets the REGISTERs under way, whose answers then count for nothing.
 void clear_alias_reg_trans(alias& account);
 
-/// Sends one REGISTER. `target` is the address to which a registrar has redirected us, or empty.
+/// Sends one REGISTER, or in reg mode 1 perhaps once the address of its host is known. `target` is
+/// the address to which a registrar has redirected us, or empty.
 bool alias_register_send(alias& account, std::string_view target, contact& number);
 
 /// Registers every number of the account.
