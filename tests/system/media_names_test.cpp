@@ -2,6 +2,7 @@
 // names its host in a re-INVITE holds nothing up, and its voice goes where the name leads.
 #include "common/format.h"
 #include "tests/system/support/dolcan_phone.h"
+#include "tests/system/support/name_server.h"
 #include "tests/system/support/private_network.h"
 #include "tests/system/support/sip_driver.h"
 
@@ -25,9 +26,8 @@ TEST(MediaNames, ReinviteThatNamesAHostIsAnsweredAtOnceAndTheVoiceGoesWhereTheNa
 {
     const private_network network;
     const temp_root root(temp_root::use::for_other_processes);
-    const process dns(root, {"dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--no-resolv",
-                             "--no-hosts", "--bind-interfaces", "--listen-address=127.0.0.1",
-                             "--address=/invalid/", "--host-record=media.example.test,127.0.0.7"});
+    const process dns(root, name_server_command({"--address=/invalid/",
+                                                 "--host-record=media.example.test,127.0.0.7"}));
     ASSERT_TRUE(wait_until([] { return udp_port_is_bound(53); }));
     const unique_fd silent = open_socket(AF_INET, SOCK_DGRAM); // hears and says nothing
     ASSERT_TRUE(bind_socket(silent.get(), ipv4_endpoint{{0x7F000003}, 53}));
