@@ -134,9 +134,9 @@ bool alias_register_send(alias& account, std::string_view target, contact& numbe
     }
     // A challenge is kept only when the phone computes it, so these always add credentials.
     if (number.www_auth)
-        add_www_auth(*request, account, nullptr, number, *number.www_auth);
+        add_www_auth(*request, nullptr, number, *number.www_auth);
     else if (number.proxy_auth)
-        add_proxy_auth(*request, account, nullptr, number, *number.proxy_auth);
+        add_proxy_auth(*request, nullptr, number, *number.proxy_auth);
     if (settings.gi_reg_send_star)
         set_provider_binding(*request, account, number);
 
