@@ -132,7 +132,10 @@ bool alias_register_send(alias& account, std::string_view target, contact& numbe
         log_info("build registration message error!");
         return false;
     }
-    // A challenge is kept only when the phone computes it, so these always add credentials.
+    // A challenge is kept only when the phone computes it, so these always add credentials. The
+    // request that answers it is the challenged one again, From tag and all.
+    if (number.www_auth || number.proxy_auth)
+        set_tag(*request->from, number.s_challenged_tag);
     if (number.www_auth)
         add_www_auth(*request, nullptr, number, *number.www_auth);
     else if (number.proxy_auth)

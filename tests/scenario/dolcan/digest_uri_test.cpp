@@ -1,5 +1,6 @@
 // The request that answers a challenge, as a server that checks its credentials sees it: their uri
-// is the Request-URI of the start line.
+// is the Request-URI of the start line, and a REGISTER sent again is the challenged one with the
+// next CSeq.
 #include "common/format.h"
 #include "tests/scenario/dolcan/support/registrar.h"
 
@@ -120,6 +121,47 @@ TEST_P(DigestUri, IsTheRequestUriAsSent)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRequest, DigestUri, testing::ValuesIn(uri_cases),
+                         [](const auto& each) { return each.param.name; });
+
+struct register_case {
+    std::string name;
+    dolcan_rig::options options;
+    std::vector<std::string> challenges; // in turn, each to the REGISTER before
+    int status;
+};
+
+const register_case register_cases[] = {
+    {"ByTheServer", {}, {challenge_of(401, "n1")}, 401},
+    {"ByAProxy", {}, {challenge_of(407, "n1")}, 407},
+    {"WithADisplayName", {"-n", "Alice"}, {challenge_of(401, "n1")}, 401},
+    {"AgainWithAStaleNonce",
+     {},
+     {challenge_of(401, "n1"), challenge_of(401, "n2", ", stale=true")},
+     401},
+    {"InProviderModeThatBindsOnceChallenged", {"--pmode", "1"}, {challenge_of(401, "n1")}, 401},
+};
+
+class RegisterAgain : public DigestScenario, public testing::WithParamInterface<register_case> {};
+
+TEST_P(RegisterAgain, IsTheChallengedRequestWithTheNextCseq)
+{
+    const register_case& form = GetParam();
+    const sip_text first = first_register(form.options);
+    sip_text request = first;
+    for (const std::string& challenge : form.challenges) {
+        peer.respond(request, form.status, {{challenge}});
+        const sip_text again = peer.take("REGISTER");
+        for (const char* header : {"From", "To", "Call-ID"})
+            EXPECT_EQ(again.header(header), first.header(header)) << header;
+        EXPECT_EQ(again.cseq(), request.cseq() + 1);
+        checked(again, credentials_for(form.status));
+        request = again;
+    }
+    peer.respond(request, 200);
+    EXPECT_THAT(ui.messages(), Contains("SVRD0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachChallenge, RegisterAgain, testing::ValuesIn(register_cases),
                          [](const auto& each) { return each.param.name; });
 
 } // namespace
