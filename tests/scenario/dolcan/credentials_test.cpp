@@ -216,7 +216,7 @@ TEST_P(SecondNumber, WaitsForItsOwnTimeWhileTheFirstRefreshes)
     peer.respond(first, 200);
     refuse(peer.take("REGISTER"));
 
-    constexpr seconds refresh_interval = 80s;
+    constexpr seconds refresh_interval = 80s; // half the lifetime
     seconds now = 0s;
     seconds refresh = refresh_interval;
     for (seconds wait : refusal.waits) {
