@@ -42,6 +42,7 @@ struct contact : obj_header, timer_owner {
     std::string s_challenged_tag;      // the From tag of the REGISTER that was challenged
     std::vector<nonce_use> nonce_uses; // the latest few, newest last
     seconds i_refusal_wait{0};         // after the last refusal of the credentials; 0 once accepted
+    instant reg_not_before{};          // no REGISTER of the number goes out before then
     osip_transaction_t* reg_trans = nullptr; // not owned
 };
 

@@ -42,6 +42,18 @@ void set_provider_binding(osip_message_t& request, alias& account, const contact
     add_header(request, "Expires", std::to_string(binds ? account.i_expires.count() : 0));
 }
 
+/// Whether the number must still wait; its REGISTER then goes out when the wait is over. Timers
+/// count in milliseconds, and so does the wait.
+bool register_held_back(contact& number)
+{
+    const auto left = std::chrono::round<milliseconds>(number.reg_not_before - monotonic_now());
+    if (left <= 0ms)
+        return false;
+    log_info("REGISTER of %s held back for %d ms", number.s_digits, left.count());
+    ktimer_restart(timers_of(number), left, contact_register_timer, number);
+    return true;
+}
+
 } // namespace
 
 bool alias_check_registered(const alias& account)
@@ -93,6 +105,10 @@ void alias_unregister(alias& account)
 {
     alias_register_stop(account);
     clear_alias_reg_trans(account);
+    // The user's own act, which nothing that the server said before holds back; a login can only
+    // follow it.
+    for (contact& number : account.contact_list)
+        number.reg_not_before = {};
     account.i_state = registration::logging_out;
     account.i_cur_expires = 0s;
     alias_register_after(account, 0ms);
@@ -125,8 +141,15 @@ void clear_alias_reg_trans(alias& account)
     }
 }
 
+void contact_hold_register(contact& number, milliseconds wait)
+{
+    number.reg_not_before = monotonic_now() + wait;
+}
+
 bool alias_register_send(alias& account, std::string_view target, contact& number)
 {
+    if (register_held_back(number))
+        return true;
     message_ptr request = build_register_msg(account, target, number);
     if (!request) {
         log_info("build registration message error!");
