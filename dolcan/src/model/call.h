@@ -17,6 +17,15 @@ enum class call_id : std::uint64_t {};
 /// Why a call is among its line's pending calls.
 enum class pending_kind { none = 0, waiting = 1, held = 2, conference = 4 };
 
+/// An INVITE of the peer's that our 200 answered, as its ACK names it. A first INVITE may count
+/// from 0 (RFC 3261, 8.1.1.5), so the number alone cannot tell it from a re-INVITE.
+struct answered_invite {
+    int cseq = 0;
+    bool reinvite = false;
+
+    bool operator==(const answered_invite&) const = default;
+};
+
 struct call : obj_header, timer_owner {
     explicit call(line& owner);
     ~call();
@@ -45,7 +54,8 @@ struct call : obj_header, timer_owner {
     bool anonymous = false;
     bool over = false; // one side has ended it, so the peer needs no further word
     int early_cseq = 0;
-    int peer_reinvite_cseq = 0; // of the peer's latest re-INVITE
+    int peer_reinvite_cseq = 0;              // of the peer's latest re-INVITE
+    std::optional<answered_invite> answered; // by our latest 200
 
     // Media.
     static constexpr int channel = 1;

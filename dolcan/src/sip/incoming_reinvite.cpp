@@ -117,6 +117,8 @@ void accept(phone& ph, call& c, osip_transaction_t& transaction)
     message_ptr answer = reply_create(c, transaction, SIP_OK);
     if (answer && reinvite_answer_describes(c))
         set_sdp_body(*answer, c, c.local_sdp);
+    c.answered =
+        answered_invite{.cseq = cseq_number_of(*transaction.orig_request), .reinvite = true};
     reply_send(ph, transaction, std::move(answer));
     rerecv_keep_invite(ph, *transaction.orig_request);
 }
@@ -194,7 +196,8 @@ bool transport_process_ack(phone& ph, osip_message_t& ack)
     }
     const line_state state = line_of(*c).state;
     log_info("line state is %d", state);
-    const bool of_reinvite = cseq_number_of(ack) == c->peer_reinvite_cseq;
+    const bool of_reinvite =
+        c->answered == answered_invite{.cseq = cseq_number_of(ack), .reinvite = true};
 
     if (c->i_sdp_flag) {
         if (ph.stun_server.empty() || state == line_state::held)
