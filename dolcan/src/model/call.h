@@ -68,6 +68,7 @@ struct call : obj_header, timer_owner {
     bool early_media = false;
     bool t38 = false;
     int dtmf_pt = settings.gi_dtmf_pt;
+    int ptime = settings.gi_ptime; // announced by our descriptions; an offer's becomes the call's
     dtmf_method outband_dtmf_type = dtmf_method::none; // none: as the settings say
     bool peer_keys_out_of_band = false; // its Accept asked for them, which the UI hears of
     std::uint32_t vos_key = 0;

@@ -89,13 +89,13 @@ void sdp_set_acrypt_key(sdp_message_t& answer, const media_line& offered)
         propose_fast_cipher(answer, offered.index());
 }
 
-/// Names the keys that travel as telephone events, and the packet time.
-void filter_sdp(sdp_media_t& audio)
+/// Names the keys that travel as telephone events, and the call's packet time.
+void filter_sdp(sdp_media_t& audio, const call& c)
 {
     if (const auto events = get_sdp_payload_type(audio))
         sdp_add_attribute(audio, "fmtp", format("%d 0-15", *events));
-    if (settings.gi_set_ptime > 0)
-        sdp_add_attribute(audio, "ptime", std::to_string(settings.gi_set_ptime));
+    if (c.ptime > 0)
+        sdp_add_attribute(audio, "ptime", std::to_string(c.ptime));
 }
 
 /// Replaces whatever direction the line had. Both ways need no attribute.
@@ -202,7 +202,7 @@ sdp_ptr line_create_sdp_with_call(call& c)
         return nullptr;
     sdp_media_t& audio = *sdp_medias(*offer).first();
     osip_rfc3264_complete_answer(audio, codecs_of(c));
-    filter_sdp(audio);
+    filter_sdp(audio, c);
     if (call_keeps_hold(c))
         sdp_set_direction(audio, send_only);
     return offer;
@@ -217,11 +217,11 @@ sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer)
     if (!offered)
         return nullptr;
     if (const int ptime = sdp_get_ptime(*offered))
-        settings.gi_set_ptime = ptime;
+        c.ptime = ptime;
 
     sdp_ptr answer = answer_taking(c, offer, *offered, *rtp);
     sdp_media_t& audio = accept_audio(*answer, *offered, codecs_of(c));
-    filter_sdp(audio);
+    filter_sdp(audio, c);
     sdp_set_direction(audio, answer_direction(c, *offered));
     sdp_set_acrypt_key(*answer, *offered);
     return answer;

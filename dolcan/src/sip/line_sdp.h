@@ -24,6 +24,7 @@ sdp_ptr line_create_sdp_with_call(call& c);
 
 /// The voice answer to an offer; null when no open line of the offer shares a codec with us. Like
 /// every answer of ours, it has a line for each of the offer's, and all but the one taken refused.
+/// The offer's packet time, if it names one, becomes the call's.
 sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer);
 
 /// The peer's media line that carries the call's voice: the first open one, in the one profile that

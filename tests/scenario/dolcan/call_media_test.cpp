@@ -213,6 +213,31 @@ TEST_F(CallMedia, AnswerMapsNoFormatThatItsMediaLineDoesNotCarry)
     }
 }
 
+TEST_F(CallMedia, PacketTimeOfAnOfferStaysWithItsOwnCall)
+{
+    start({"--ptime", "20"});
+    // PCMU's frames last 1 ms each.
+    const struct {
+        const char *offered, *answered;
+        int frames;
+    } calls[] = {
+        {"a=ptime:30\r\n", "a=ptime:30\r\n", 30},
+        {"", "a=ptime:20\r\n", 20},
+        {"", "a=ptime:20\r\n", 20},
+    };
+    for (const auto& [offered, answered, frames] : calls) {
+        const peer_call c = peer.invite(
+            "101", {.body = description(std::string("m=audio 4000 RTP/AVP 0\r\n") + offered)});
+        ui.lift();
+        EXPECT_THAT(c.final_answer().body(),
+                    EndsWith(std::string(" RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n") + answered))
+            << offered;
+        EXPECT_EQ(gateway.last_session().channel().codec.frames_per_packet, frames) << offered;
+        ui.hang_up();
+    }
+    EXPECT_THAT(place_call().invite().body(), EndsWith("a=ptime:20\r\n"));
+}
+
 TEST_F(CallMedia, PeersAnswerChoosesCodecAndPacketSize)
 {
     start();
