@@ -17,6 +17,16 @@ enum class call_id : std::uint64_t {};
 /// Why a call is among its line's pending calls.
 enum class pending_kind { none = 0, waiting = 1, held = 2, conference = 4 };
 
+/// What the media of a call are.
+enum class media_kind { voice, fax };
+
+/// The line of a peer's description that carries the call's media, as chosen once for that
+/// description: its kind, and its place among the description's media lines.
+struct media_choice {
+    media_kind kind = media_kind::voice;
+    int index = 0;
+};
+
 /// An INVITE of the peer's that our 200 answered, as its ACK names it. A first INVITE may count
 /// from 0 (RFC 3261, 8.1.1.5), so the number alone cannot tell it from a re-INVITE.
 struct answered_invite {
@@ -61,6 +71,7 @@ struct call : obj_header, timer_owner {
     static constexpr int channel = 1;
     mg_session session;
     sdp_ptr remote_sdp;
+    std::optional<media_choice> remote_line; // of remote_sdp; none when it carries no media of ours
     sdp_ptr local_sdp;
     std::optional<sdp_origin> origin; // of the first description that we sent, which all keep
     std::string sdp_sent;             // the last one, as it went out

@@ -53,7 +53,7 @@ void start_afresh(call& c)
     c.dialog.reset();
     c.authorization.reset();
     c.proxy_authorization.reset();
-    c.remote_sdp.reset();
+    call_keep_remote_sdp(c, nullptr, std::nullopt);
     c.ptime = settings.gi_ptime;
     c.auth_count = 0;
     c.early_cseq = 0;
