@@ -43,6 +43,7 @@ private:
                                                     const osip_rfc3264& ours);
     friend std::optional<media_line> sdp_fax_line(const sdp_message_t& sdp);
     friend std::optional<media_line> sdp_own_line(const sdp_message_t& ours);
+    friend std::optional<media_line> sdp_line_at(const sdp_message_t& sdp, int index);
 
     const sdp_message_t* sdp_;
     const sdp_media_t* media_;
@@ -59,6 +60,9 @@ std::optional<media_line> sdp_fax_line(const sdp_message_t& sdp);
 /// The line that one of our own descriptions opens; each opens one.
 std::optional<media_line> sdp_own_line(const sdp_message_t& ours);
 
+/// The line at the place where one of the choices above found it, if the description has one there.
+std::optional<media_line> sdp_line_at(const sdp_message_t& sdp, int index);
+
 /// The line's address, else the session's; empty when there is none.
 std::string_view sdp_address(const media_line& line);
 
@@ -67,12 +71,6 @@ std::optional<std::uint16_t> sdp_port(const media_line& line);
 /// The port of a media line that can carry media: a decimal number from 1 to 65535. Port 0 closes
 /// the line (RFC 3264, 5.1), and any other text names no port at all.
 std::optional<std::uint16_t> sdp_open_port(const sdp_media_t& media);
-
-/// Whether the first line of this type is there and open. A peer that changes between voice and fax
-/// often keeps the line it has done with, under port 0.
-bool sdp_has_stream(const sdp_message_t& sdp, std::string_view type);
-
-bool sdp_is_fax_only(const sdp_message_t& sdp);
 
 /// Which ways one end lets a media line carry media.
 struct media_direction {
