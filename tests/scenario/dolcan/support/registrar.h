@@ -6,8 +6,10 @@
 
 namespace pvx::test {
 
-/// The response that the credentials must carry for a request of this method without a body.
-std::string expected_response(const std::string& credentials, std::string_view method);
+/// The response that the credentials must carry for a request of this method with this body, which
+/// a digest for integrity hashes as it was sent.
+std::string expected_response(const std::string& credentials, std::string_view method,
+                              std::string_view body = "");
 
 struct RegistrarScenario : Scenario {
     /// Starts a phone whose REGISTERs the test answers itself.
