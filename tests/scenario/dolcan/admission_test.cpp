@@ -230,6 +230,15 @@ TEST_F(Admission, BodyThatDoesNotSayItsTypeIsTheOfferWhereItIsADescription)
     EXPECT_THAT(voice_goes_to(gateway), ElementsAre(moved));
     EXPECT_FALSE(current.has("BYE"));
     EXPECT_EQ(line().state, line_state::connected);
+    current.bye();
+    ui.hang_up();
+
+    // And the answer to our own offer is read the same way.
+    peer_call placed = place_call("200");
+    placed.respond(200, {untyped, audio_sdp(offered_at)});
+    EXPECT_TRUE(placed.has("ACK"));
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered_at));
+    EXPECT_FALSE(placed.has("BYE"));
 }
 
 } // namespace
