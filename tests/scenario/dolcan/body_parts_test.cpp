@@ -218,6 +218,8 @@ TEST_F(BodyParts, TextMessageInPartsShowsItsTextAndRefusesWhatMustBeShownAndIsNo
 {
     start();
     const std::string required_isup = isup("");
+    const std::string html = "Content-Type: text/html\r\n\r\n<b>Bob</b> calls";
+    const std::vector<std::string> shown_text{"MSG 200 0 Bob calls"};
     const struct {
         const char* what;
         std::string type;
@@ -225,30 +227,15 @@ TEST_F(BodyParts, TextMessageInPartsShowsItsTextAndRefusesWhatMustBeShownAndIsNo
         int status;
         std::vector<std::string> shown;
     } cases[] = {
-        {"after signalling",
-         mixed,
-         in_parts("b", {optional_isup, text}),
-         200,
-         {"MSG 200 0 Bob calls"}},
-        {"after empty signalling",
-         mixed,
-         in_parts("b", {empty_optional_isup, text}),
-         200,
-         {"MSG 200 0 Bob calls"}},
-        {"the text alternative",
-         alternative,
-         in_parts("b", {text, "Content-Type: text/html\r\n\r\n<b>Bob</b> calls"}),
-         200,
-         {"MSG 200 0 Bob calls"}},
-        {"without its closing delimiter", mixed, unclosed({text}), 200, {"MSG 200 0 Bob calls"}},
-        {"beside signalling that must be shown",
-         mixed,
-         in_parts("b", {required_isup, text}),
-         415,
-         {}},
-        {"beside a description", mixed, in_parts("b", {text, description()}), 415, {}},
-        {"no text", mixed, in_parts("b", {optional_isup}), 400, {}},
-        {"broken boundaries", mixed, "--b\r\n" + text, 400, {}},
+        {"after signalling", mixed, in_parts("b", {optional_isup, text}), 200, shown_text},
+        {"after empty signalling", mixed, in_parts("b", {empty_optional_isup, text}), 200,
+         shown_text},
+        {"the text alternative", alternative, in_parts("b", {text, html}), 200, shown_text},
+        {"without its closing delimiter", mixed, unclosed({text}), 200, shown_text},
+        {"beside signalling that must be shown", mixed, in_parts("b", {required_isup, text}), 415},
+        {"beside a description", mixed, in_parts("b", {text, description()}), 415},
+        {"no text", mixed, in_parts("b", {optional_isup}), 400},
+        {"broken boundaries", mixed, "--b\r\n" + text, 400},
     };
     for (const auto& [what, type, body, status, shown] : cases) {
         const peer_request message = peer.request("MESSAGE", "101", {{}, body, type});
