@@ -39,6 +39,7 @@ struct contact : obj_header, timer_owner {
     int i_auth_count = 0; // REGISTER challenges answered in a row
     challenge_ptr www_auth;
     challenge_ptr proxy_auth;
+    std::string s_challenged_tag;      // the From tag of the REGISTER that was challenged
     std::vector<nonce_use> nonce_uses; // the latest few, newest last
     seconds i_refusal_wait{0};         // after the last refusal of the credentials; 0 once accepted
     osip_transaction_t* reg_trans = nullptr; // not owned

@@ -251,6 +251,7 @@ void answer_challenge(contact& number, const osip_message_t& request, const osip
         by_server ? nullptr : answerable_challenge(answer.proxy_authenticates);
     number.www_auth = copy_of(by_server);
     number.proxy_auth = copy_of(by_proxy);
+    number.s_challenged_tag = tag_of(request.from);
     log_info("sip_www_authen=%p sip_proxy_authen=%p", number.www_auth.get(),
              number.proxy_auth.get());
     if (!by_server && !by_proxy) {

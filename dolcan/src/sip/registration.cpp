@@ -132,11 +132,14 @@ bool alias_register_send(alias& account, std::string_view target, contact& numbe
         log_info("build registration message error!");
         return false;
     }
-    // A challenge is kept only when the phone computes it, so these always add credentials.
+    // A challenge is kept only when the phone computes it, so these always add credentials. The
+    // request that answers it is the challenged one again, From tag and all.
+    if (number.www_auth || number.proxy_auth)
+        set_tag(*request->from, number.s_challenged_tag);
     if (number.www_auth)
-        add_www_auth(*request, account, nullptr, number, *number.www_auth);
+        add_www_auth(*request, nullptr, number, *number.www_auth);
     else if (number.proxy_auth)
-        add_proxy_auth(*request, account, nullptr, number, *number.proxy_auth);
+        add_proxy_auth(*request, nullptr, number, *number.proxy_auth);
     if (settings.gi_reg_send_star)
         set_provider_binding(*request, account, number);
 

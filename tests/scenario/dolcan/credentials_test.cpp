@@ -132,7 +132,7 @@ TEST_F(Credentials, RefusedPasswordWaitsEverLongerUntilThePasswordChanges)
         peer.respond(request, 401, {{by_server("n1")}});
         const sip_text answered = peer.take("REGISTER");
         EXPECT_NE(parameter_of(answered.header("Authorization"), "response"),
-                  expected_response(answered.header("Authorization"), "REGISTER"));
+                  expected_response(answered.header("Authorization"), answered));
         peer.respond(answered, 401, {{by_server("n2")}});
         request = register_after(wait);
         EXPECT_EQ(request.header("Authorization"), "");
