@@ -181,7 +181,7 @@ credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip
         .qop = std::string(choose_qop(parameter(challenge.qop_options))),
         .method = std::string(text_of(request.sip_method)),
         .uri = digest_uri(request),
-        .body = std::string(body_of(request).value_or("")),
+        .body = std::string(whole_body_of(request).value_or("")), // auth-int hashes it as sent
     };
     if (!input.qop.empty()) {
         input.nonce_count = nonce_count_for(number, input.nonce);

@@ -27,6 +27,7 @@ struct arrival {
     phone& ph;
     osip_transaction_t& transaction;
     osip_message_t& invite;
+    const message_body& offer; // the INVITE's body, split
 
     alias* account = nullptr; // owns the called number; a call by address may have none
     group* grp = nullptr;
@@ -161,7 +162,7 @@ bool open_media(const phone& ph, call& c)
 /// Makes our answer to the INVITE's offer, or our offer when it has none.
 refusal describe_media(const arrival& in, call& c)
 {
-    sdp_body offer = get_sdp(in.invite);
+    sdp_body offer = get_sdp(in.offer);
     if (offer.broken)
         return SIP_BAD_REQUEST;
     const auto taken = offer.sdp ? call_choose_line(c, *offer.sdp) : std::nullopt;
@@ -314,11 +315,12 @@ refusal invite_process(arrival in)
 
 } // namespace
 
-void ist_invite_received(phone& ph, osip_transaction_t& transaction, osip_message_t& invite)
+void ist_invite_received(phone& ph, osip_transaction_t& transaction, osip_message_t& invite,
+                         const message_body& offer)
 {
     if (call* c = phone_search_call_by_dialog_uas(ph, invite))
-        reinvite_process(ph, *c, transaction, invite);
-    else if (const refusal status = invite_process({ph, transaction, invite}))
+        reinvite_process(ph, *c, transaction, invite, offer);
+    else if (const refusal status = invite_process({ph, transaction, invite, offer}))
         reply(ph, transaction, *status);
 }
 

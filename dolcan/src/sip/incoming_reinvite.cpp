@@ -125,7 +125,8 @@ void accept(phone& ph, call& c, osip_transaction_t& transaction)
 
 } // namespace
 
-void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_message_t& invite)
+void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_message_t& invite,
+                      const message_body& body)
 {
     line& ln = line_of(c);
     const call_id id = c.id;
@@ -146,7 +147,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
         reply(ph, transaction, SIP_FORBIDDEN);
         return;
     }
-    sdp_body offer = get_sdp(invite);
+    sdp_body offer = get_sdp(body);
     if (offer.broken)
         return refuse(ph, c, transaction, SIP_BAD_REQUEST);
     const auto taken = offer.sdp ? call_choose_line(c, *offer.sdp) : std::nullopt;
@@ -210,7 +211,7 @@ bool transport_process_ack(phone& ph, osip_message_t& ack)
     } else {
         // Our 200 carried the offer, and the ACK must answer it (RFC 3264, 4): without an answer
         // that takes our voice, the call would carry none.
-        sdp_ptr answer = get_sdp(ack).sdp;
+        sdp_ptr answer = get_sdp(message_body_of(ack)).sdp;
         const auto taken = answer ? call_choose_line(*c, *answer) : std::nullopt;
         if (!taken || taken->kind != media_kind::voice) {
             if (!answer)

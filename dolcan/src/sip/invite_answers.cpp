@@ -65,8 +65,9 @@ bool take_dialog(call& c, osip_message_t& answer)
 /// says it is one, else the first.
 sdp_ptr description_in(const osip_message_t& answer)
 {
-    const auto described = multipart_find(answer, sdp_content_type).content;
-    const auto body = described ? described : body_of(answer);
+    const message_body parts = message_body_of(answer);
+    const auto described = description_of(parts).content;
+    const auto body = described ? described : body_first_part(parts);
     if (!body) {
         log_info("no body");
         return nullptr;
@@ -80,14 +81,15 @@ sdp_ptr description_in(const osip_message_t& answer)
 
 void call_progresses(call& c, osip_message_t& answer)
 {
-    if (!body_of(answer)) {
+    const message_body body = message_body_of(answer);
+    if (!body_first_part(body) && !description_of(body).content) {
         if (answer.status_code != SIP_RINGING)
             log_info("no body in message!");
         else if (take_dialog(c, answer))
             line_raise(line_of(c), line_event::lne_remote_ringing);
         return;
     }
-    sdp_body early = get_sdp(answer);
+    sdp_body early = get_sdp(body);
     if (early.broken)
         log_info("sdp error!");
     if (!early.sdp || !take_dialog(c, answer))

@@ -152,12 +152,19 @@ media_line::media_line(const sdp_message_t& sdp, int index)
 {
 }
 
-sdp_body get_sdp(const osip_message_t& message)
+part_reading description_of(const message_body& body)
 {
-    const auto body = has_multipart_body(message)
-                          ? multipart_find(message, sdp_content_type).content
-                      : has_content_type(message, sdp_content_type) ? body_of(message)
-                                                                    : std::nullopt;
+    part_reading found = body_find(body, sdp_content_type);
+    // A body that does not say its type has always been taken; it is the description when it reads
+    // as one.
+    if (!found.content && body.as_sent && body.whole.type.empty() && sdp_parse(*body.as_sent))
+        found.content = body.as_sent;
+    return found;
+}
+
+sdp_body get_sdp(const message_body& message)
+{
+    const auto body = description_of(message).content;
     if (!body) {
         log_info("no sdp in message!");
         return {};

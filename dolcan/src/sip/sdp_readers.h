@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gateway/mgproto.h"
+#include "sipstack/body_parts.h"
 #include "sipstack/offer_answer.h"
 #include "sipstack/sdp.h"
 
@@ -21,8 +22,13 @@ struct sdp_body {
     bool broken = false; // it has one, which does not parse
 };
 
+/// What of the body is the message's description: a body or a part that says it is one, or a body
+/// that does not say its type and reads as one. The offer's admission and its reading both ask
+/// this, so that an offer that rings is the one that the answer takes.
+part_reading description_of(const message_body& body);
+
 /// The description that the message carries, alone or as a part of its body.
-sdp_body get_sdp(const osip_message_t& message);
+sdp_body get_sdp(const message_body& message);
 
 /// One media line of a peer's description, or of ours, with the description around it: the line
 /// that carries the call's voice, or its fax. What a line says (address, port, codec, telephone

@@ -368,6 +368,16 @@ TEST_F(Credentials, RefusedInviteAndByeAnswerTheChallengeThatTheyCompute)
     EXPECT_EQ(parameter_of(checked(call.take("BYE"), "Proxy-Authorization"), "nonce"), "n1");
 }
 
+TEST_F(Credentials, DigestForIntegrityHashesTheInvitesBodyAsSent)
+{
+    start();
+    peer_call call = place_call();
+    call.respond(407, {{challenge("Proxy-Authenticate", "n1", R"(, qop="auth-int")")}});
+    const sip_text invite = call.take("INVITE");
+    ASSERT_THAT(invite.body(), HasSubstr("m=audio"));
+    EXPECT_EQ(parameter_of(checked(invite, "Proxy-Authorization"), "qop"), "auth-int");
+}
+
 TEST_F(Credentials, InviteChallengedInNoAlgorithmOfOursFails)
 {
     start();

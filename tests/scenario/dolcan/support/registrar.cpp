@@ -19,7 +19,7 @@ std::string expected_response(const std::string& credentials, const sip_text& re
     std::string ha1 = md5_hex(field("username") + ':' + field("realm") + ":secret");
     if (iequals(field("algorithm"), "MD5-sess"))
         ha1 = md5_hex(format("%s:%s:%s", ha1, field("nonce"), field("cnonce")));
-    const std::string entity = field("qop") == "auth-int" ? ':' + md5_hex("") : "";
+    const std::string entity = field("qop") == "auth-int" ? ':' + md5_hex(request.body()) : "";
     const std::string ha2 = md5_hex(format("%s:%s%s", request.method(), request.uri(), entity));
     if (field("qop").empty())
         return md5_hex(format("%s:%s:%s", ha1, field("nonce"), ha2));

@@ -6,8 +6,8 @@
 
 namespace pvx::test {
 
-/// The response that the credentials must carry for this request without a body, reckoned over its
-/// Request-URI as it came, as a server that checks the credentials does.
+/// The response that the credentials must carry for this request, reckoned over its Request-URI
+/// and, for integrity, its body as they came, as a server that checks the credentials does.
 std::string expected_response(const std::string& credentials, const sip_text& request);
 
 struct RegistrarScenario : Scenario {
