@@ -45,7 +45,17 @@ std::optional<delimiter> next_delimiter(std::string_view body, std::string_view 
     return std::nullopt;
 }
 
-/// Headers, an empty line, then the content. The line end before the next delimiter belongs to it.
+/// A header's line, or a folded line that goes on with the one before.
+bool is_header_line(std::string_view line)
+{
+    if (line.starts_with(' ') || line.starts_with('\t'))
+        return true;
+    const text_halves header = split_once(line, ':');
+    return header.found && !trim(header.before).empty();
+}
+
+/// Headers, an empty line, then the content; headers alone are a part without content. The line
+/// end before the next delimiter belongs to the delimiter.
 std::optional<body_part> part_of(std::string_view text)
 {
     if (text.ends_with('\n'))
@@ -56,7 +66,11 @@ std::optional<body_part> part_of(std::string_view text)
         if (trim(text.substr(at, end - at), "\r").empty())
             return body_part{text.substr(0, at), text.substr(end + 1)};
     }
-    return std::nullopt;
+    for (const std::string_view line : split(text, '\n')) {
+        if (!trim(line, "\r").empty() && !is_header_line(trim(line, "\r")))
+            return std::nullopt; // content that has lost the end of its headers
+    }
+    return body_part{text, text.substr(text.size())};
 }
 
 /// The pieces of a header value between the semicolons that stand outside quotes.
@@ -122,6 +136,44 @@ content_type content_type_of(std::string_view value)
     return {trim(names.before), trim(names.after), param_of(value, "boundary")};
 }
 
+body_node node_of(const content_type& type, std::string_view content, int depth);
+
+/// A part whose type names another boundary lies deeper; one that names none is plain text.
+body_node part_node(const body_part& part, int depth)
+{
+    const std::string type_value = part_header(part, "Content-Type");
+    body_node node = node_of(content_type_of(type_value.empty() ? default_part_type : type_value),
+                             part.content, depth);
+    node.optional =
+        iequals(param_of(part_header(part, "Content-Disposition"), "handling"), "optional");
+    return node;
+}
+
+body_node node_of(const content_type& type, std::string_view content, int depth)
+{
+    body_node node{.type = format("%s/%s", type.type, type.subtype),
+                   .subtype = std::string(type.subtype),
+                   .content = content};
+    node.in_parts = iequals(type.type, "multipart") && depth <= max_part_depth;
+    if (!node.in_parts)
+        return node;
+    const auto split = body_parts(content, type.boundary);
+    node.broken = !split;
+    if (!split)
+        return node;
+    node.closed = split->closed;
+    for (const body_part& part : split->parts)
+        node.parts.push_back(part_node(part, depth + 1));
+    return node;
+}
+
+bool is_of_type(const body_node& node, std::string_view wanted)
+{
+    const text_halves names = split_once(node.type, '/');
+    const text_halves wanted_names = split_once(wanted, '/');
+    return iequals(names.before, wanted_names.before) && iequals(names.after, wanted_names.after);
+}
+
 bool faulted(const part_reading& reading)
 {
     return reading.broken || !reading.unread.empty();
@@ -133,84 +185,82 @@ int rank_of(const part_reading& reading)
     return (reading.content ? 2 : 0) + (faulted(reading) ? 0 : 1);
 }
 
-part_reading read_content(const content_type& type, std::string_view content,
-                          std::string_view wanted, int depth);
+part_reading read_node(const body_node& node, std::string_view wanted);
 
-part_reading read_part(const body_part& part, std::string_view wanted, int depth)
+part_reading read_part(const body_node& part, std::string_view wanted)
 {
-    const std::string type_value = part_header(part, "Content-Type");
-    part_reading reading =
-        read_content(content_type_of(type_value.empty() ? default_part_type : type_value),
-                     part.content, wanted, depth);
-    if (iequals(param_of(part_header(part, "Content-Disposition"), "handling"), "optional")) {
+    part_reading reading = read_node(part, wanted);
+    if (part.optional) {
         reading.unread.clear();
         reading.broken = false;
+        reading.unclosed = false;
     }
     return reading;
 }
 
-part_reading read_parts(const content_type& type, std::string_view body, std::string_view wanted,
-                        int depth)
+part_reading read_parts(const body_node& node, std::string_view wanted)
 {
-    const auto parts = body_parts(body, type.boundary);
-    if (!parts)
+    if (node.broken)
         return {.broken = true};
-    if (iequals(type.subtype, "signed"))
-        return read_part(parts->front(), wanted, depth);
-
     part_reading found;
-    if (iequals(type.subtype, "alternative")) {
-        for (const body_part& part : *parts) {
-            part_reading reading = read_part(part, wanted, depth);
-            if (&part == &parts->front() || rank_of(reading) >= rank_of(found))
+    if (iequals(node.subtype, "signed")) {
+        found = read_part(node.parts.front(), wanted);
+    } else if (iequals(node.subtype, "alternative")) {
+        for (const body_node& part : node.parts) {
+            part_reading reading = read_part(part, wanted);
+            if (&part == &node.parts.front() || rank_of(reading) >= rank_of(found))
                 found = std::move(reading);
         }
-        return found;
+    } else {
+        // Mixed, and as RFC 2046 5.1.7 has it, every kind of parts that the phone does not know.
+        for (const body_node& part : node.parts) {
+            part_reading reading = read_part(part, wanted);
+            if (!found.content)
+                found.content = reading.content;
+            if (found.unread.empty())
+                found.unread = std::move(reading.unread);
+            found.broken = found.broken || reading.broken;
+            found.unclosed = found.unclosed || reading.unclosed;
+        }
     }
-    // Mixed, and as RFC 2046 5.1.7 has it, every kind of parts that the phone does not know.
-    for (const body_part& part : *parts) {
-        part_reading reading = read_part(part, wanted, depth);
-        if (!found.content)
-            found.content = reading.content;
-        if (found.unread.empty())
-            found.unread = std::move(reading.unread);
-        found.broken = found.broken || reading.broken;
-    }
+    found.unclosed = found.unclosed || !node.closed;
     return found;
 }
 
-part_reading read_content(const content_type& type, std::string_view content,
-                          std::string_view wanted, int depth)
+part_reading read_node(const body_node& node, std::string_view wanted)
 {
-    const text_halves wanted_names = split_once(wanted, '/');
-    if (iequals(type.type, wanted_names.before) && iequals(type.subtype, wanted_names.after))
-        return {.content = content};
-    if (iequals(type.type, "multipart") && depth < max_part_depth)
-        return read_parts(type, content, wanted, depth + 1);
-    return {.unread = format("%s/%s", type.type, type.subtype)};
+    if (is_of_type(node, wanted))
+        return {.content = node.content};
+    if (node.in_parts)
+        return read_parts(node, wanted);
+    return {.unread = node.type};
 }
 
 } // namespace
 
-std::optional<std::vector<body_part>> body_parts(std::string_view body, std::string_view boundary)
+std::optional<split_body> body_parts(std::string_view body, std::string_view boundary)
 {
     if (boundary.empty() || boundary.size() > max_boundary_length)
         return std::nullopt;
     const std::string dashed = "--" + std::string(boundary);
-    std::vector<body_part> parts;
+    split_body split;
     for (auto at = next_delimiter(body, dashed, 0); at;) {
         if (at->closing)
-            return parts.empty() ? std::nullopt : std::optional(std::move(parts));
-        const auto next = next_delimiter(body, dashed, at->after);
-        if (!next)
             break;
+        const auto next = next_delimiter(body, dashed, at->after);
+        if (!next) {
+            split.closed = false;
+            break;
+        }
         const auto part = part_of(body.substr(at->after, next->start - at->after));
         if (!part)
-            break;
-        parts.push_back(*part);
+            return std::nullopt;
+        split.parts.push_back(*part);
         at = next;
     }
-    return std::nullopt;
+    if (split.parts.empty())
+        return std::nullopt;
+    return split;
 }
 
 bool has_multipart_body(const osip_message_t& message)
@@ -225,14 +275,34 @@ std::string_view boundary_of(const osip_message_t& message)
     return trim(find_param(message.content_type->gen_params, "boundary").value_or(""), "\"");
 }
 
-part_reading multipart_find(const osip_message_t& message, std::string_view type)
+message_body message_body_of(const osip_message_t& message)
 {
-    const auto body = whole_body_of(message);
-    if (!body || !has_multipart_body(message))
+    message_body body{.as_sent = whole_body_of(message)};
+    if (!message.content_type)
+        return {body.as_sent, {.content = body.as_sent.value_or("")}};
+    const content_type type{text_of(message.content_type->type),
+                            text_of(message.content_type->subtype), boundary_of(message)};
+    body.whole = node_of(type, body.as_sent.value_or(""), 1);
+    return body;
+}
+
+part_reading body_find(const message_body& body, std::string_view type)
+{
+    if (!body.as_sent || body.whole.type.empty())
         return {};
-    const content_type outer{text_of(message.content_type->type),
-                             text_of(message.content_type->subtype), boundary_of(message)};
-    return read_parts(outer, *body, type, 1);
+    return read_node(body.whole, type);
+}
+
+std::optional<std::string_view> body_first_part(const message_body& body)
+{
+    const body_node& whole = body.whole;
+    if (!body.as_sent || whole.type.empty())
+        return std::nullopt;
+    if (!whole.in_parts)
+        return body.as_sent;
+    if (whole.broken || whole.parts.front().content.empty())
+        return std::nullopt;
+    return whole.parts.front().content;
 }
 
 } // namespace pvx::dolcan

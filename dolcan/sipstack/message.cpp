@@ -6,6 +6,7 @@
 #include "sipstack/screening.h"
 #include "sipstack/stack_settings.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pvx::dolcan {
@@ -88,6 +89,25 @@ event_ptr parse_without_body(std::string_view datagram)
     return event;
 }
 
+/// The library drops a body whose type the message does not name. It is kept for the one reader
+/// that asks whether such a body is a description.
+void keep_untyped_body(osip_message_t& message, std::string_view datagram)
+{
+    if (message.content_type || whole_body_of(message))
+        return;
+    const std::size_t crlf = datagram.find("\r\n\r\n");
+    const std::size_t lf = datagram.find("\n\n");
+    if (crlf == std::string_view::npos && lf == std::string_view::npos)
+        return;
+    std::string_view body =
+        crlf < lf ? datagram.substr(crlf + 4) : datagram.substr(lf + 2); // npos is the greatest
+    if (message.content_length)
+        body = body.substr(0, static_cast<std::size_t>(
+                                  std::max(to_int(text_of(message.content_length->value)), 0)));
+    if (!body.empty())
+        osip_message_set_body2(message, as_bytes(body));
+}
+
 /// Undoes the library's escaping of '#' in the SIP URIs of a text, up to its first empty line.
 void unescape_pounds(std::string& text)
 {
@@ -151,11 +171,15 @@ event_ptr message_parse_event(std::string_view datagram)
     event_ptr event = parse_event(datagram);
     if (!event)
         return parse_without_body(datagram);
+    keep_untyped_body(*event->sip, datagram);
     const auto body = whole_body_of(*event->sip);
     if (!event->sip->content_length && !body)
         osip_message_set_content_length(event->sip, "0");
-    if (body && has_multipart_body(*event->sip) && !body_parts(*body, boundary_of(*event->sip)))
-        report("error in msg_osip_body_parse()."); // kept whole for the readers to refuse
+    if (body && has_multipart_body(*event->sip)) {
+        const auto split = body_parts(*body, boundary_of(*event->sip));
+        if (!split || !split->closed)
+            report("error in msg_osip_body_parse()."); // kept whole for its readers to judge
+    }
     return event;
 }
 
@@ -300,17 +324,6 @@ std::optional<std::string_view> whole_body_of(const osip_message_t& message)
     if (!body || !body->body)
         return std::nullopt;
     return std::string_view(body->body, body->length);
-}
-
-std::optional<std::string_view> body_of(const osip_message_t& message)
-{
-    const auto whole = whole_body_of(message);
-    if (!whole || !has_multipart_body(message))
-        return whole;
-    const auto parts = body_parts(*whole, boundary_of(message));
-    if (!parts || parts->front().content.empty())
-        return std::nullopt;
-    return parts->front().content;
 }
 
 bool has_content_type(const osip_message_t& message, std::string_view type)

@@ -59,12 +59,8 @@ std::string call_id_of(const osip_message_t& message);
 std::string_view cseq_method_of(const osip_message_t& message);
 int cseq_number_of(const osip_message_t& message);
 
-/// The body as it came, all of its parts in one.
+/// The body as it came, all of its parts in one. Its readers read it split (sipstack/body_parts.h).
 std::optional<std::string_view> whole_body_of(const osip_message_t& message);
-
-/// The body, or of a body in parts the content of the first part, which is what a reader that
-/// knows no parts takes; nothing when there is none or its boundaries are broken.
-std::optional<std::string_view> body_of(const osip_message_t& message);
 
 /// Compares "type/subtype" in any case.
 bool has_content_type(const osip_message_t& message, std::string_view type);

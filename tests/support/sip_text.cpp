@@ -19,6 +19,26 @@ std::string_view name_of(std::string_view line)
     return trim(split_once(line, ':').before);
 }
 
+/// The words between separators; a quoted text, as a digest's uri="sip:a;b", is never cut.
+std::vector<std::string_view> unquoted_words(std::string_view text, std::string_view separators)
+{
+    std::vector<std::string_view> found;
+    std::size_t begin = 0;
+    bool quoted = false;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        if (at == text.size() || (!quoted && contains(separators, text.substr(at, 1)))) {
+            if (at > begin)
+                found.push_back(text.substr(begin, at - begin));
+            begin = at + 1;
+        } else if (text[at] == '"') {
+            quoted = !quoted;
+        } else if (quoted && text[at] == '\\' && at + 1 < text.size()) {
+            ++at; // an escaped quote ends nothing
+        }
+    }
+    return found;
+}
+
 std::string tag_of(std::string_view address)
 {
     return parameter_of(address.substr(address.rfind('>') + 1), "tag");
@@ -108,7 +128,7 @@ std::ostream& operator<<(std::ostream& out, const sip_text& message)
 
 std::string parameter_of(std::string_view header, std::string_view name)
 {
-    for (std::string_view piece : words(header, ";,> ")) {
+    for (std::string_view piece : unquoted_words(header, ";,> ")) {
         const text_halves parameter = split_once(piece, '=');
         if (iequals(parameter.before, name))
             return std::string(trim(parameter.after, "\""));

@@ -39,8 +39,10 @@ struct contact : obj_header, timer_owner {
     int i_auth_count = 0; // REGISTER challenges answered in a row
     challenge_ptr www_auth;
     challenge_ptr proxy_auth;
+    std::string s_challenged_tag;      // the From tag of the REGISTER that was challenged
     std::vector<nonce_use> nonce_uses; // the latest few, newest last
     seconds i_refusal_wait{0};         // after the last refusal of the credentials; 0 once accepted
+    instant reg_not_before{};          // no REGISTER of the number goes out before then
     osip_transaction_t* reg_trans = nullptr; // not owned
     // Of the latest REGISTER. One that waits for the name of its host goes only while it is that.
     std::uint32_t register_version = 0;

@@ -17,6 +17,25 @@ enum class call_id : std::uint64_t {};
 /// Why a call is among its line's pending calls.
 enum class pending_kind { none = 0, waiting = 1, held = 2, conference = 4 };
 
+/// What the media of a call are.
+enum class media_kind { voice, fax };
+
+/// The line of a peer's description that carries the call's media, as chosen once for that
+/// description: its kind, and its place among the description's media lines.
+struct media_choice {
+    media_kind kind = media_kind::voice;
+    int index = 0;
+};
+
+/// An INVITE of the peer's that our 200 answered, as its ACK names it. A first INVITE may count
+/// from 0 (RFC 3261, 8.1.1.5), so the number alone cannot tell it from a re-INVITE.
+struct answered_invite {
+    int cseq = 0;
+    bool reinvite = false;
+
+    bool operator==(const answered_invite&) const = default;
+};
+
 struct call : obj_header, timer_owner {
     explicit call(line& owner);
     ~call();
@@ -45,12 +64,14 @@ struct call : obj_header, timer_owner {
     bool anonymous = false;
     bool over = false; // one side has ended it, so the peer needs no further word
     int early_cseq = 0;
-    int peer_reinvite_cseq = 0; // of the peer's latest re-INVITE
+    int peer_reinvite_cseq = 0;              // of the peer's latest re-INVITE
+    std::optional<answered_invite> answered; // by our latest 200
 
     // Media.
     static constexpr int channel = 1;
     mg_session session;
     sdp_ptr remote_sdp;
+    std::optional<media_choice> remote_line; // of remote_sdp; none when it carries no media of ours
     sdp_ptr local_sdp;
     std::optional<sdp_origin> origin; // of the first description that we sent, which all keep
     std::string sdp_sent;             // the last one, as it went out
@@ -58,6 +79,7 @@ struct call : obj_header, timer_owner {
     bool early_media = false;
     bool t38 = false;
     int dtmf_pt = settings.gi_dtmf_pt;
+    int ptime = settings.gi_ptime; // announced by our descriptions; an offer's becomes the call's
     dtmf_method outband_dtmf_type = dtmf_method::none; // none: as the settings say
     bool peer_keys_out_of_band = false; // its Accept asked for them, which the UI hears of
     std::uint32_t vos_key = 0;

@@ -39,9 +39,8 @@ struct phone : obj_header, timer_owner {
     std::uint16_t port = default_sip_port;
     bool portfwd = false; // public_addr was configured
     bool mwi = false;
-    int next_info_tone = 0;  // the digit that the UI plays for a telephone event in an INFO
-    int forbidden_count = 0; // REGISTERs refused with 403 since the user was last told
-    std::string user_agent;  // in upper case; empty for the default
+    int next_info_tone = 0; // the digit that the UI plays for a telephone event in an INFO
+    std::string user_agent; // in upper case; empty for the default
 
     ipv4_endpoint server_addr;
     ipv4_endpoint local_addr;

@@ -81,7 +81,6 @@ struct dolcan_settings {
     int gi_dtmf_pt = 101;
     dtmf_method gi_outband_dtmf_type = dtmf_method::none;
     int gi_ptime = -1;
-    int gi_set_ptime = -1; // run time: the packet time that the next description announces
     bool gi_t38 = false;
     bool gi_alias_codec = false;
 

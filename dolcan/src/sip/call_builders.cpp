@@ -166,7 +166,7 @@ message_ptr repeat_with_auth(const osip_message_t& request, int cseq,
         return nullptr;
     osip_assign(repeated->cseq->number, std::to_string(cseq));
     set_param(osip_items<osip_via_t>(repeated->vias).first()->via_params, "branch", new_branch());
-    if (!add_auth_for(challenge, *repeated, alias_of(number), keeper, number))
+    if (!add_auth_for(challenge, *repeated, keeper, number))
         return nullptr;
     return repeated;
 }

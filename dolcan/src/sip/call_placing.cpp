@@ -53,7 +53,8 @@ void start_afresh(call& c)
     c.dialog.reset();
     c.authorization.reset();
     c.proxy_authorization.reset();
-    c.remote_sdp.reset();
+    call_keep_remote_sdp(c, nullptr, std::nullopt);
+    c.ptime = settings.gi_ptime;
     c.auth_count = 0;
     c.early_cseq = 0;
     c.early_media = false;
@@ -133,7 +134,6 @@ bool call_place(phone& ph, call& c, const osip_to_t& destination)
 
 invite_result phone_invite(phone& ph, line& ln, std::string& number)
 {
-    settings.gi_set_ptime = settings.gi_ptime;
     const bool anonymous = number.starts_with('_');
     if (anonymous)
         number.front() = ' ';

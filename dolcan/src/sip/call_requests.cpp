@@ -152,6 +152,7 @@ bool phone_connect(phone& ph, call& c)
     if (!answer)
         return false;
     set_sdp_body(*answer, c, c.local_sdp);
+    c.answered = answered_invite{.cseq = cseq_number_of(*transaction.orig_request)};
     osip_dialog_set_state(c.dialog.get(), DIALOG_CONFIRMED);
     rerecv_keep_invite(ph, *transaction.orig_request);
     return reply_send(ph, transaction, std::move(answer));

@@ -67,12 +67,19 @@ void on_message(int, osip_transaction_t* transaction, osip_message_t* message)
     Handler(phone_of(*transaction), *transaction, *message);
 }
 
-/// A request reaches its handler only when the phone serves what it asks for.
-template <void (*Handler)(phone&, osip_transaction_t&, osip_message_t&)>
+/// A request reaches its handler only when the phone serves what it asks for. Its body is split
+/// once, for the admission and for a handler that reads it.
+template <auto Handler>
 void on_request(int, osip_transaction_t* transaction, osip_message_t* request)
 {
     phone& ph = phone_of(*transaction);
-    if (request_admitted(ph, *transaction, *request))
+    const message_body body = message_body_of(*request);
+    if (!request_admitted(ph, *transaction, *request, body))
+        return;
+    if constexpr (std::is_invocable_v<decltype(Handler), phone&, osip_transaction_t&,
+                                      osip_message_t&, const message_body&>)
+        Handler(ph, *transaction, *request, body);
+    else
         Handler(ph, *transaction, *request);
 }
 

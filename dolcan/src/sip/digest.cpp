@@ -5,6 +5,7 @@
 #include "kernel/log.h"
 #include "model/phone.h"
 #include "sip/message_forms.h"
+#include "sip/routing.h"
 
 namespace pvx::dolcan {
 namespace {
@@ -55,11 +56,10 @@ std::string new_cnonce()
     return to_hex(random);
 }
 
-std::string digest_uri(const osip_message_t& request, const alias& account)
+/// A server that checks the credentials compares this with the start line it received.
+std::string digest_uri(const osip_message_t& request)
 {
-    if (text_of(request.sip_method) == "REGISTER")
-        return format("sip:%s", account.s_server);
-    return format("sip:%s@%s", user_of(request.to), request.to->url->host);
+    return uri_to_string(request_uri_as_sent(request));
 }
 
 credentials_ptr make_credentials(const digest_input& input, std::string_view response,
@@ -168,7 +168,7 @@ void log_unanswerable(const osip_message_t& answer)
 }
 
 credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip_message_t& request,
-                            const alias& account, contact& number)
+                            contact& number)
 {
     if (!digest_computes(challenge))
         return nullptr;
@@ -180,8 +180,8 @@ credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip
         .nonce = parameter(challenge.nonce),
         .qop = std::string(choose_qop(parameter(challenge.qop_options))),
         .method = std::string(text_of(request.sip_method)),
-        .uri = digest_uri(request, account),
-        .body = std::string(body_of(request).value_or("")),
+        .uri = digest_uri(request),
+        .body = std::string(whole_body_of(request).value_or("")), // auth-int hashes it as sent
     };
     if (!input.qop.empty()) {
         input.nonce_count = nonce_count_for(number, input.nonce);
@@ -192,30 +192,30 @@ credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip
     return make_credentials(input, response, parameter(challenge.opaque));
 }
 
-bool add_www_auth(osip_message_t& request, const alias& account, call* keeper, contact& number,
+bool add_www_auth(osip_message_t& request, call* keeper, contact& number,
                   const osip_www_authenticate_t& challenge)
 {
-    return put_first(request.authorizations, create_auth(challenge, request, account, number),
+    return put_first(request.authorizations, create_auth(challenge, request, number),
                      keeper ? &keeper->authorization : nullptr);
 }
 
-bool add_proxy_auth(osip_message_t& request, const alias& account, call* keeper, contact& number,
+bool add_proxy_auth(osip_message_t& request, call* keeper, contact& number,
                     const osip_proxy_authenticate_t& challenge)
 {
-    if (!put_first(request.proxy_authorizations, create_auth(challenge, request, account, number),
+    if (!put_first(request.proxy_authorizations, create_auth(challenge, request, number),
                    keeper ? &keeper->proxy_authorization : nullptr))
         return false;
     log_checkpoint();
     return true;
 }
 
-bool add_auth_for(const osip_message_t& answer, osip_message_t& request, const alias& account,
-                  call* keeper, contact& number)
+bool add_auth_for(const osip_message_t& answer, osip_message_t& request, call* keeper,
+                  contact& number)
 {
     if (const auto* by_proxy = answerable_challenge(answer.proxy_authenticates))
-        return add_proxy_auth(request, account, keeper, number, *by_proxy);
+        return add_proxy_auth(request, keeper, number, *by_proxy);
     if (const auto* by_server = answerable_challenge(answer.www_authenticates))
-        return add_www_auth(request, account, keeper, number, *by_server);
+        return add_www_auth(request, keeper, number, *by_server);
     const bool challenged = osip_list_size(&answer.proxy_authenticates) > 0 ||
                             osip_list_size(&answer.www_authenticates) > 0;
     if (!challenged)

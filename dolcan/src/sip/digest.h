@@ -6,7 +6,6 @@
 
 namespace pvx::dolcan {
 
-struct alias;
 struct call;
 struct contact;
 
@@ -40,23 +39,22 @@ osip_www_authenticate_t* answerable_challenge(const osip_list_t& challenges);
 /// Logs the algorithms of an answer's challenges, none of which the phone can answer.
 void log_unanswerable(const osip_message_t& answer);
 
-/// The digest URI of a REGISTER names the account's server, that of any other request its To. Null
-/// for a challenge in an algorithm that the phone does not compute. The number counts the requests
-/// that answer each nonce.
+/// The digest URI is the request's Request-URI as it goes out. Null for a challenge in an algorithm
+/// that the phone does not compute. The number counts the requests that answer each nonce.
 credentials_ptr create_auth(const osip_www_authenticate_t& challenge, const osip_message_t& request,
-                            const alias& account, contact& number);
+                            contact& number);
 
 /// These put credentials first among the request's, in place of earlier ones for the same realm. A
 /// call, when one is given, keeps a copy. False, with nothing added, for a challenge that the phone
 /// cannot answer.
-bool add_www_auth(osip_message_t& request, const alias& account, call* keeper, contact& number,
+bool add_www_auth(osip_message_t& request, call* keeper, contact& number,
                   const osip_www_authenticate_t& challenge);
-bool add_proxy_auth(osip_message_t& request, const alias& account, call* keeper, contact& number,
+bool add_proxy_auth(osip_message_t& request, call* keeper, contact& number,
                     const osip_proxy_authenticate_t& challenge);
 
 /// Answers the first challenge of the proxy's in a 401 or 407 that the phone can answer, else the
 /// server's. With no challenge it adds nothing; false when there are some but none can be answered.
-bool add_auth_for(const osip_message_t& answer, osip_message_t& request, const alias& account,
-                  call* keeper, contact& number);
+bool add_auth_for(const osip_message_t& answer, osip_message_t& request, call* keeper,
+                  contact& number);
 
 } // namespace pvx::dolcan

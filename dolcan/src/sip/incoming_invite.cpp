@@ -27,6 +27,7 @@ struct arrival {
     phone& ph;
     osip_transaction_t& transaction;
     osip_message_t& invite;
+    const message_body& offer; // the INVITE's body, split
 
     alias* account = nullptr; // owns the called number; a call by address may have none
     group* grp = nullptr;
@@ -150,10 +151,7 @@ std::unique_ptr<call> create_call(const arrival& in)
 bool open_media(const phone& ph, call& c)
 {
     ipv4_endpoint local = ph.local_addr;
-    // The answer is not made yet: it takes the voice line, or else the fax line.
-    auto theirs = c.remote_sdp ? call_voice_line(c, *c.remote_sdp) : std::nullopt;
-    if (!theirs && c.remote_sdp)
-        theirs = sdp_fax_line(*c.remote_sdp);
+    const auto theirs = call_remote_line(c);
     if (theirs && sdp_address(*theirs) == get_client_ip(ph.public_addr)) {
         log_info("Is is local address");
         local.address = ipv4_any;
@@ -164,10 +162,11 @@ bool open_media(const phone& ph, call& c)
 /// Makes our answer to the INVITE's offer, or our offer when it has none.
 refusal describe_media(const arrival& in, call& c)
 {
-    sdp_body offer = get_sdp(in.invite);
+    sdp_body offer = get_sdp(in.offer);
     if (offer.broken)
         return SIP_BAD_REQUEST;
-    c.remote_sdp = std::move(offer.sdp);
+    const auto taken = offer.sdp ? call_choose_line(c, *offer.sdp) : std::nullopt;
+    call_keep_remote_sdp(c, std::move(offer.sdp), taken);
     c.i_sdp_flag = c.remote_sdp != nullptr;
     if (!open_media(in.ph, c)) {
         log_info("open media error!");
@@ -176,12 +175,12 @@ refusal describe_media(const arrival& in, call& c)
 
     if (c.remote_sdp) {
         log_info("INVITE have SDP");
-        const auto theirs = call_voice_line(c, *c.remote_sdp);
+        const auto theirs = call_remote_line(c, media_kind::voice);
         const auto voice = theirs ? get_voice_fmt_from_sdp(*theirs) : std::nullopt;
         if (const auto events =
                 voice ? get_sdp_payload_type(*theirs, voice->clock_rate) : std::nullopt)
             c.dtmf_pt = *events;
-        c.local_sdp = call_create_local_sdp(c, *c.remote_sdp);
+        c.local_sdp = call_create_local_sdp(c, *c.remote_sdp, taken);
     } else {
         log_info("INVITE non SDP");
         c.local_sdp = line_create_sdp_with_call(c);
@@ -316,11 +315,12 @@ refusal invite_process(arrival in)
 
 } // namespace
 
-void ist_invite_received(phone& ph, osip_transaction_t& transaction, osip_message_t& invite)
+void ist_invite_received(phone& ph, osip_transaction_t& transaction, osip_message_t& invite,
+                         const message_body& offer)
 {
     if (call* c = phone_search_call_by_dialog_uas(ph, invite))
-        reinvite_process(ph, *c, transaction, invite);
-    else if (const refusal status = invite_process({ph, transaction, invite}))
+        reinvite_process(ph, *c, transaction, invite, offer);
+    else if (const refusal status = invite_process({ph, transaction, invite, offer}))
         reply(ph, transaction, *status);
 }
 

@@ -2,6 +2,7 @@
 // rings, waits or replaces another.
 #pragma once
 
+#include "sipstack/body_parts.h"
 #include "sipstack/handles.h"
 
 namespace pvx::dolcan {
@@ -11,7 +12,8 @@ struct call;
 struct line;
 struct phone;
 
-void ist_invite_received(phone& ph, osip_transaction_t& transaction, osip_message_t& invite);
+void ist_invite_received(phone& ph, osip_transaction_t& transaction, osip_message_t& invite,
+                         const message_body& offer);
 
 /// The call that came in becomes the line's current one, and the line rings for it. A line that
 /// will not ring ends the call.

@@ -74,9 +74,11 @@ std::optional<std::string> lamp_command(const phone& ph, const message_summary& 
     return std::nullopt;
 }
 
-void process_notify_for_message_summary(phone& ph, const osip_message_t& notify)
+void process_notify_for_message_summary(phone& ph, const osip_message_t& notify,
+                                        const message_body& body)
 {
-    const auto command = lamp_command(ph, parse_message_summary(body_of(notify).value_or("")));
+    const auto command =
+        lamp_command(ph, parse_message_summary(body_first_part(body).value_or("")));
     const alias* account = phone_search_alias_by_dial_digits(ph, request_user(notify));
     line* ln = account ? klist_first(group_of(*account).line_list) : nullptr;
     if (!command || !ln || !ui_speaks(ui_dialect::standard))
@@ -94,14 +96,15 @@ int fragment_status(std::string_view fragment)
     return istarts_with(status_line.before, "SIP/") ? to_int(status_line.after) : 0;
 }
 
-void process_notify_for_refer(ct_session& session, osip_message_t& notify)
+void process_notify_for_refer(ct_session& session, osip_message_t& notify,
+                              const message_body& fragment)
 {
     if (session.transferee || !session.first_call ||
         !call_matches_request(*session.first_call, notify))
         return;
     log_info("NOTIFY method match dialog!");
 
-    const auto body = body_of(notify);
+    const auto body = body_first_part(fragment);
     if (!body)
         return log_info("no body!");
     const int status = fragment_status(*body);
@@ -116,7 +119,8 @@ void process_notify_for_refer(ct_session& session, osip_message_t& notify)
 
 } // namespace
 
-void nist_notify_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request)
+void nist_notify_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request,
+                          const message_body& body)
 {
     const notify_kind kind = get_header_byname(request, "event");
     if (kind == notify_kind::other)
@@ -138,9 +142,9 @@ void nist_notify_received(phone& ph, osip_transaction_t& transaction, osip_messa
     reply_send(ph, transaction, std::move(answer));
 
     if (session)
-        process_notify_for_refer(*session, request);
+        process_notify_for_refer(*session, request, body);
     else if (kind == notify_kind::message_summary)
-        process_notify_for_message_summary(ph, request);
+        process_notify_for_message_summary(ph, request, body);
 }
 
 } // namespace pvx::dolcan

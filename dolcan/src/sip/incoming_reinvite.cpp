@@ -26,15 +26,15 @@ bool may_reinvite(const call& c, bool in_transfer)
 }
 
 /// Fax offered alone to a line without T.38; the peer can still send it as sound.
-bool is_unwanted_fax(const line& ln, const sdp_message_t& offer)
+bool is_unwanted_fax(const sdp_message_t& offer, const std::optional<media_choice>& taken)
 {
-    return !ln.t38 && sdp_is_fax_only(offer);
+    return !taken && sdp_fax_line(offer);
 }
 
 /// Makes our answer to the offer, or our own offer when there is none.
-bool describe_media(call& c, const sdp_message_t* offer)
+bool describe_media(call& c, const sdp_message_t* offer, const std::optional<media_choice>& taken)
 {
-    sdp_ptr ours = offer ? call_create_local_sdp(c, *offer) : line_create_sdp_with_call(c);
+    sdp_ptr ours = offer ? call_create_local_sdp(c, *offer, taken) : line_create_sdp_with_call(c);
     if (!ours) {
         log_info("create local sdp error!");
         return false;
@@ -45,9 +45,9 @@ bool describe_media(call& c, const sdp_message_t* offer)
 }
 
 /// Points the channel at the place that the offer names. Without an offer the ACK will bring it.
-bool follow_offer(phone& ph, call& c, sdp_ptr offer)
+bool follow_offer(phone& ph, call& c, sdp_ptr offer, const std::optional<media_choice>& taken)
 {
-    c.remote_sdp = std::move(offer);
+    call_keep_remote_sdp(c, std::move(offer), taken);
     if (!c.remote_sdp)
         return true;
     phone_disable_media(ph, c);
@@ -117,13 +117,16 @@ void accept(phone& ph, call& c, osip_transaction_t& transaction)
     message_ptr answer = reply_create(c, transaction, SIP_OK);
     if (answer && reinvite_answer_describes(c))
         set_sdp_body(*answer, c, c.local_sdp);
+    c.answered =
+        answered_invite{.cseq = cseq_number_of(*transaction.orig_request), .reinvite = true};
     reply_send(ph, transaction, std::move(answer));
     rerecv_keep_invite(ph, *transaction.orig_request);
 }
 
 } // namespace
 
-void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_message_t& invite)
+void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_message_t& invite,
+                      const message_body& body)
 {
     line& ln = line_of(c);
     const call_id id = c.id;
@@ -144,17 +147,18 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
         reply(ph, transaction, SIP_FORBIDDEN);
         return;
     }
-    sdp_body offer = get_sdp(invite);
+    sdp_body offer = get_sdp(body);
     if (offer.broken)
         return refuse(ph, c, transaction, SIP_BAD_REQUEST);
-    if (offer.sdp && is_unwanted_fax(ln, *offer.sdp)) {
+    const auto taken = offer.sdp ? call_choose_line(c, *offer.sdp) : std::nullopt;
+    if (offer.sdp && is_unwanted_fax(*offer.sdp, taken)) {
         reply(ph, transaction, SIP_NOT_ACCEPTABLE_HERE);
         return;
     }
 
     reply_send(ph, transaction, reply_create(c, transaction, SIP_TRYING));
     get_p_asserted_identity(invite, c);
-    if (!describe_media(c, offer.sdp.get())) {
+    if (!describe_media(c, offer.sdp.get(), taken)) {
         const int status = call_sdp_refusal(c, offer.sdp.get());
         // An offer that we cannot take leaves the call as it was (RFC 3261, 14.2).
         if (status != SIP_NOT_ACCEPTABLE_HERE)
@@ -163,7 +167,8 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
         return;
     }
 
-    if (offer.sdp && call_sdp_holds(c, *offer.sdp)) {
+    const auto offered = offer.sdp && taken ? sdp_line_at(*offer.sdp, taken->index) : std::nullopt;
+    if (offered && sdp_is_hold(*offered)) {
         log_info("SDP has hold message");
         accept(ph, c, transaction);
         if (!in_transfer)
@@ -171,7 +176,7 @@ void reinvite_process(phone& ph, call& c, osip_transaction_t& transaction, osip_
         return;
     }
 
-    if (!follow_offer(ph, c, std::move(offer.sdp)))
+    if (!follow_offer(ph, c, std::move(offer.sdp), taken))
         return refuse(ph, c, transaction, c.session ? SIP_FORBIDDEN : SIP_INTERNAL_SERVER_ERROR);
     accept(ph, c, transaction);
     if (in_transfer) {
@@ -194,7 +199,8 @@ bool transport_process_ack(phone& ph, osip_message_t& ack)
     }
     const line_state state = line_of(*c).state;
     log_info("line state is %d", state);
-    const bool of_reinvite = cseq_number_of(ack) == c->peer_reinvite_cseq;
+    const bool of_reinvite =
+        c->answered == answered_invite{.cseq = cseq_number_of(ack), .reinvite = true};
 
     if (c->i_sdp_flag) {
         if (ph.stun_server.empty() || state == line_state::held)
@@ -205,14 +211,15 @@ bool transport_process_ack(phone& ph, osip_message_t& ack)
     } else {
         // Our 200 carried the offer, and the ACK must answer it (RFC 3264, 4): without an answer
         // that takes our voice, the call would carry none.
-        sdp_ptr answer = get_sdp(ack).sdp;
-        if (!answer || !call_voice_line(*c, *answer)) {
+        sdp_ptr answer = get_sdp(message_body_of(ack)).sdp;
+        const auto taken = answer ? call_choose_line(*c, *answer) : std::nullopt;
+        if (!taken || taken->kind != media_kind::voice) {
             if (!answer)
                 log_info("no sdp in message for ack!");
             call_end_without_voice(*c);
             return true;
         }
-        c->remote_sdp = std::move(answer);
+        call_keep_remote_sdp(*c, std::move(answer), taken);
         phone_init_media(ph, *c, sdp_side::remote);
     }
 

@@ -108,12 +108,20 @@ std::string message_selector(const osip_message_t& message, const alias& account
     return format("#%d", settings.gi_mul_svr ? account.i_id - 1 : 1);
 }
 
-bool message_process(phone& ph, const osip_message_t& message)
+/// The text to show: of a body in parts its text part, and a body alone whatever it says it is.
+std::optional<std::string_view> message_text_of(const message_body& body)
+{
+    if (!body.whole.in_parts)
+        return body_first_part(body);
+    return body_find(body, text_content_type).content;
+}
+
+bool message_process(phone& ph, const osip_message_t& message, const message_body& text)
 {
     const alias* account = phone_search_alias_by_dial_digits(ph, request_user(message));
     line* ln = account ? klist_first(group_of(*account).line_list) : nullptr;
-    const auto body = body_of(message);
-    if (!ln || !body)
+    const auto body = message_text_of(text);
+    if (!ln || !body || body->empty())
         return false;
 
     const std::string notice =
@@ -203,7 +211,8 @@ void nist_bye_received(phone& ph, osip_transaction_t& transaction, osip_message_
     call_ended_by_peer(*c);
 }
 
-void nist_info_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request)
+void nist_info_received(phone& ph, osip_transaction_t& transaction, osip_message_t& request,
+                        const message_body& body)
 {
     const call* c = phone_search_call_by_dialog_uas(ph, request);
     reply(ph, transaction, c ? SIP_OK : SIP_CALL_TRANSACTION_DOES_NOT_EXIST);
@@ -214,8 +223,8 @@ void nist_info_received(phone& ph, osip_transaction_t& transaction, osip_message
         log_info("should generate DTMF!");
         call_ui_format(*c, "DTMF %d", ph.next_info_tone);
         ph.next_info_tone = (ph.next_info_tone + 1) % 10;
-    } else if (const auto body = body_of(request)) {
-        parse_sip_body(*body, *c);
+    } else if (const auto text = body_first_part(body)) {
+        parse_sip_body(*text, *c);
     }
 }
 
@@ -234,7 +243,7 @@ void nist_options_received(phone& ph, osip_transaction_t& transaction, osip_mess
 }
 
 void nist_unknown_request_received(phone& ph, osip_transaction_t& transaction,
-                                   osip_message_t& request)
+                                   osip_message_t& request, const message_body& body)
 {
     const std::string_view method = text_of(request.sip_method);
     if ((method == "REFER" || method == "MESSAGE") && names_gone_dialog(ph, request))
@@ -242,7 +251,7 @@ void nist_unknown_request_received(phone& ph, osip_transaction_t& transaction,
     else if (method == "REFER")
         reply(ph, transaction, refer_process(ph, request));
     else if (method == "MESSAGE")
-        reply(ph, transaction, message_process(ph, request) ? SIP_OK : SIP_BAD_REQUEST);
+        reply(ph, transaction, message_process(ph, request, body) ? SIP_OK : SIP_BAD_REQUEST);
 }
 
 } // namespace pvx::dolcan

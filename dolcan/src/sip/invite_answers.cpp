@@ -65,8 +65,9 @@ bool take_dialog(call& c, osip_message_t& answer)
 /// says it is one, else the first.
 sdp_ptr description_in(const osip_message_t& answer)
 {
-    const auto described = multipart_find(answer, sdp_content_type).content;
-    const auto body = described ? described : body_of(answer);
+    const message_body parts = message_body_of(answer);
+    const auto described = description_of(parts).content;
+    const auto body = described ? described : body_first_part(parts);
     if (!body) {
         log_info("no body");
         return nullptr;
@@ -80,20 +81,22 @@ sdp_ptr description_in(const osip_message_t& answer)
 
 void call_progresses(call& c, osip_message_t& answer)
 {
-    if (!body_of(answer)) {
+    const message_body body = message_body_of(answer);
+    if (!body_first_part(body) && !description_of(body).content) {
         if (answer.status_code != SIP_RINGING)
             log_info("no body in message!");
         else if (take_dialog(c, answer))
             line_raise(line_of(c), line_event::lne_remote_ringing);
         return;
     }
-    sdp_body early = get_sdp(answer);
+    sdp_body early = get_sdp(body);
     if (early.broken)
         log_info("sdp error!");
     if (!early.sdp || !take_dialog(c, answer))
         return;
     c.early_cseq = c.dialog->local_cseq;
-    c.remote_sdp = std::move(early.sdp);
+    const auto taken = call_choose_line(c, *early.sdp);
+    call_keep_remote_sdp(c, std::move(early.sdp), taken);
     line_raise(line_of(c), line_event::lne_remote_in_prog);
 }
 
@@ -106,10 +109,11 @@ bool call_answered(call& c, osip_message_t& answer)
     if (!take_dialog(c, answer))
         return true; // nothing to acknowledge it in
     sdp_ptr sdp = description_in(answer);
-    const auto voice = sdp ? call_voice_line(c, *sdp) : std::nullopt;
-    if (!voice)
+    const auto taken = sdp ? call_choose_line(c, *sdp) : std::nullopt;
+    if (!taken || taken->kind != media_kind::voice)
         return false;
-    c.remote_sdp = std::move(sdp);
+    call_keep_remote_sdp(c, std::move(sdp), taken);
+    const auto voice = call_remote_line(c);
     if (ct_session* session = session_of(c)) {
         ct_session_raise(*session, ct_event::second_call_answered);
         return true;
@@ -127,15 +131,15 @@ bool call_answered(call& c, osip_message_t& answer)
 }
 
 /// The answer to a resuming re-INVITE may name a new place for the voice.
-void follow_moved_voice(phone& ph, call& c, sdp_ptr answer)
+void follow_moved_voice(phone& ph, call& c, sdp_ptr answer, const media_choice& taken)
 {
-    const auto moved = answer ? call_voice_line(c, *answer) : std::nullopt;
-    const auto was = c.remote_sdp ? call_voice_line(c, *c.remote_sdp) : std::nullopt;
+    const auto moved = sdp_line_at(*answer, taken.index);
+    const auto was = call_remote_line(c, media_kind::voice);
     if (!moved || !was || sdp_is_hold(*moved))
         return;
     if (sdp_address(*moved) == sdp_address(*was) && sdp_port(*moved) == sdp_port(*was))
         return;
-    c.remote_sdp = std::move(answer);
+    call_keep_remote_sdp(c, std::move(answer), taken);
     phone_disable_media(ph, c);
     phone_init_media(ph, c, sdp_side::remote, channel_start::keep_off);
     phone_restore_media(ph, c);
@@ -157,14 +161,18 @@ bool reinvite_accepted(phone& ph, call& c, const osip_message_t& answer)
     dialog_update_remote_target(*c.dialog, answer); // where the ACK goes too
     phone_ack(ph, c);
     sdp_ptr sdp = description_in(answer);
-    if (!c.t38) {
-        if (sdp && !call_voice_line(c, *sdp))
+    const auto taken = sdp ? call_choose_line(c, *sdp) : std::nullopt;
+    const media_kind offered = c.t38 ? media_kind::fax : media_kind::voice;
+    const bool refused = !taken || taken->kind != offered;
+    if (offered == media_kind::voice) {
+        if (sdp && refused)
             return false;
-        follow_moved_voice(ph, c, std::move(sdp));
-    } else if (!sdp || !sdp_has_stream(*sdp, "image")) { // a 200 can refuse the fax as well
+        if (sdp)
+            follow_moved_voice(ph, c, std::move(sdp), *taken);
+    } else if (refused) { // a 200 can refuse the fax as well
         return_to_voice(ph, c);
     } else {
-        c.remote_sdp = std::move(sdp);
+        call_keep_remote_sdp(c, std::move(sdp), taken);
         phone_switch_to_t38(ph, c, t38_role::called);
     }
     return true;

@@ -89,13 +89,13 @@ void sdp_set_acrypt_key(sdp_message_t& answer, const media_line& offered)
         propose_fast_cipher(answer, offered.index());
 }
 
-/// Names the keys that travel as telephone events, and the packet time.
-void filter_sdp(sdp_media_t& audio)
+/// Names the keys that travel as telephone events, and the call's packet time.
+void filter_sdp(sdp_media_t& audio, const call& c)
 {
     if (const auto events = get_sdp_payload_type(audio))
         sdp_add_attribute(audio, "fmtp", format("%d 0-15", *events));
-    if (settings.gi_set_ptime > 0)
-        sdp_add_attribute(audio, "ptime", std::to_string(settings.gi_set_ptime));
+    if (c.ptime > 0)
+        sdp_add_attribute(audio, "ptime", std::to_string(c.ptime));
 }
 
 /// Replaces whatever direction the line had. Both ways need no attribute.
@@ -143,22 +143,17 @@ sdp_ptr answer_taking(call& c, const sdp_message_t& offer, const media_line& off
     return answer;
 }
 
-/// The fax answer, which takes the offer's first open image line; null when it has none.
-sdp_ptr fax_answer(call& c, const sdp_message_t& offer)
+/// The fax answer, which takes the offered image line.
+sdp_ptr fax_answer(call& c, const media_line& offered)
 {
     const auto rtp = local_rtp_of(c);
     if (!rtp)
         return nullptr;
-    const auto offered = sdp_fax_line(offer);
-    if (!offered) {
-        log_info("no fax line found!");
-        return nullptr;
-    }
-    sdp_ptr answer = answer_taking(c, offer, *offered, *rtp);
-    sdp_media_t& fax = *sdp_medias(*answer).at(offered->index());
+    sdp_ptr answer = answer_taking(c, offered.sdp(), offered, *rtp);
+    sdp_media_t& fax = *sdp_medias(*answer).at(offered.index());
     osip_list_ofchar_free(&fax.m_payloads);
     sdp_add_payload(fax, "t38");
-    propose_fast_cipher(*answer, offered->index());
+    propose_fast_cipher(*answer, offered.index());
     c.t38 = true;
     return answer;
 }
@@ -202,28 +197,25 @@ sdp_ptr line_create_sdp_with_call(call& c)
         return nullptr;
     sdp_media_t& audio = *sdp_medias(*offer).first();
     osip_rfc3264_complete_answer(audio, codecs_of(c));
-    filter_sdp(audio);
+    filter_sdp(audio, c);
     if (call_keeps_hold(c))
         sdp_set_direction(audio, send_only);
     return offer;
 }
 
-sdp_ptr line_create_local_sdp(call& c, const sdp_message_t& offer)
+sdp_ptr line_create_local_sdp(call& c, const media_line& offered)
 {
     const auto rtp = local_rtp_of(c);
     if (!rtp)
         return nullptr;
-    const auto offered = call_voice_line(c, offer);
-    if (!offered)
-        return nullptr;
-    if (const int ptime = sdp_get_ptime(*offered))
-        settings.gi_set_ptime = ptime;
+    if (const int ptime = sdp_get_ptime(offered))
+        c.ptime = ptime;
 
-    sdp_ptr answer = answer_taking(c, offer, *offered, *rtp);
-    sdp_media_t& audio = accept_audio(*answer, *offered, codecs_of(c));
-    filter_sdp(audio);
-    sdp_set_direction(audio, answer_direction(c, *offered));
-    sdp_set_acrypt_key(*answer, *offered);
+    sdp_ptr answer = answer_taking(c, offered.sdp(), offered, *rtp);
+    sdp_media_t& audio = accept_audio(*answer, offered, codecs_of(c));
+    filter_sdp(audio, c);
+    sdp_set_direction(audio, answer_direction(c, offered));
+    sdp_set_acrypt_key(*answer, offered);
     return answer;
 }
 
@@ -232,21 +224,48 @@ std::optional<media_line> call_voice_line(const call& c, const sdp_message_t& sd
     return sdp_voice_line(sdp, codecs_of(c));
 }
 
-std::optional<media_line> call_media_line(const call& c, const sdp_message_t& sdp)
+std::optional<media_choice> call_choose_line(const call& c, const sdp_message_t& sdp)
 {
-    return c.t38 ? sdp_fax_line(sdp) : call_voice_line(c, sdp);
+    const auto chosen = [](media_kind kind, const std::optional<media_line>& taken) {
+        return taken ? std::optional(media_choice{kind, taken->index()}) : std::nullopt;
+    };
+    if (const auto fax = sdp_fax_line(sdp); fax && line_of(c).t38)
+        return chosen(media_kind::fax, fax);
+    return chosen(media_kind::voice, call_voice_line(c, sdp));
 }
 
-bool call_sdp_holds(const call& c, const sdp_message_t& sdp)
+void call_keep_remote_sdp(call& c, sdp_ptr sdp, std::optional<media_choice> taken)
 {
-    const auto taken = call_media_line(c, sdp);
+    c.remote_sdp = std::move(sdp);
+    c.remote_line = c.remote_sdp ? taken : std::nullopt;
+}
+
+std::optional<media_line> call_remote_line(const call& c)
+{
+    return c.remote_sdp && c.remote_line ? sdp_line_at(*c.remote_sdp, c.remote_line->index)
+                                         : std::nullopt;
+}
+
+std::optional<media_line> call_remote_line(const call& c, media_kind kind)
+{
+    return c.remote_line && c.remote_line->kind == kind ? call_remote_line(c) : std::nullopt;
+}
+
+bool call_sdp_holds(const call& c)
+{
+    const auto taken = call_remote_line(c);
     return taken && sdp_is_hold(*taken);
 }
 
-sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer)
+sdp_ptr call_create_local_sdp(call& c, const sdp_message_t& offer,
+                              const std::optional<media_choice>& taken)
 {
     c.t38 = false;
-    return is_t38(line_of(c), offer) ? fax_answer(c, offer) : line_create_local_sdp(c, offer);
+    const auto offered = taken ? sdp_line_at(offer, taken->index) : std::nullopt;
+    if (!offered)
+        return nullptr;
+    return taken->kind == media_kind::fax ? fax_answer(c, *offered)
+                                          : line_create_local_sdp(c, *offered);
 }
 
 sdp_ptr call_create_t38_sdp(call& c)
@@ -300,11 +319,6 @@ int call_sdp_refusal(const call& c, const sdp_message_t* offer)
 {
     const bool phone_has_its_part = channel_rtp(c) && !codecs_of(c).empty();
     return offer && phone_has_its_part ? SIP_NOT_ACCEPTABLE_HERE : SIP_INTERNAL_SERVER_ERROR;
-}
-
-bool is_t38(const line& ln, const sdp_message_t& sdp)
-{
-    return ln.t38 && (sdp_has_stream(sdp, "image") || sdp_is_fax_only(sdp));
 }
 
 } // namespace pvx::dolcan

@@ -24,7 +24,7 @@ bool function_failed(source_place place = source_place::here())
 
 void fast_crypt_set_session_attr(call& c)
 {
-    const auto taken = c.remote_sdp ? call_media_line(c, *c.remote_sdp) : std::nullopt;
+    const auto taken = call_remote_line(c);
     const auto key = taken ? sdp_key_type(*taken) : std::nullopt;
     if (settings.gi_fast_crypt && key)
         mg_set_session_attr(c.session, "crypt", *key == fast_cipher_key ? fast_cipher_key : "");
@@ -133,24 +133,27 @@ std::optional<media_fmt> set_voice_channel(phone& ph, call& c,
         return std::nullopt;
     }
     log_info("name:%s", codec->name);
-    const auto theirs = call_voice_line(c, *c.remote_sdp);
+    const auto theirs = call_remote_line(c, media_kind::voice);
     return set_channel(ph, c, theirs, own_line(c.local_sdp), *codec, ends) ? codec : std::nullopt;
 }
 
-bool set_fax_channel(phone& ph, call& c, const sdp_message_t* source, t38_role role,
-                     channel_ends ends)
+/// The fax parameters come from the side's description: the peer's line that carries the fax, or
+/// ours.
+bool set_fax_channel(phone& ph, call& c, sdp_side side, t38_role role, channel_ends ends)
 {
+    const sdp_ptr& source = side == sdp_side::local ? c.local_sdp : c.remote_sdp;
     if (!source || !c.remote_sdp)
         return function_failed();
     set_cipher_attrs(c);
-    const auto fax_line = sdp_fax_line(*source);
+    const auto theirs = call_remote_line(c, media_kind::fax);
+    const auto fax_line = side == sdp_side::local ? sdp_fax_line(*source) : theirs;
     media_fmt fax = fax_line ? get_t38_fmt_from_sdp(*fax_line) : media_fmt{.name = "t38fax"};
     fax.bit_rate = static_cast<std::uint32_t>(role);
     fax.clock_rate = transferred_tcf;
     log_info("fmt.name=%s", fax.name);
     c.t38 = false;
     const auto ours = c.local_sdp ? sdp_fax_line(*c.local_sdp) : std::nullopt;
-    return set_channel(ph, c, sdp_fax_line(*c.remote_sdp), ours, fax, ends);
+    return set_channel(ph, c, theirs, ours, fax, ends);
 }
 
 bool switch_channel(call& c, channel_enable mode)
@@ -200,7 +203,7 @@ bool phone_set_channel_info(phone& ph, call& c)
         return function_failed();
     set_cipher_attrs(c);
     const auto voice =
-        set_voice_channel(ph, c, call_voice_line(c, *c.remote_sdp), channel_ends::both);
+        set_voice_channel(ph, c, call_remote_line(c, media_kind::voice), channel_ends::both);
     if (!voice)
         return false;
     phone_set_rfc2833_channel_info(ph, c, voice->clock_rate);
@@ -215,8 +218,9 @@ bool phone_init_media(phone& ph, call& c, sdp_side side, channel_start start)
     set_cipher_attrs(c);
 
     // Of the peer's codecs, the one is taken that we would answer with.
-    const sdp_ptr shared =
-        side == sdp_side::remote ? line_create_local_sdp(c, *c.remote_sdp) : nullptr;
+    const auto theirs =
+        side == sdp_side::remote ? call_remote_line(c, media_kind::voice) : std::nullopt;
+    const sdp_ptr shared = theirs ? line_create_local_sdp(c, *theirs) : nullptr;
     const sdp_ptr& source = side == sdp_side::remote ? shared : c.local_sdp;
     const auto voice = set_voice_channel(ph, c, own_line(source), channel_ends::remote);
     if (!voice)
@@ -229,7 +233,7 @@ bool phone_init_media(phone& ph, call& c, sdp_side side, channel_start start)
 
 bool phone_set_rfc2833_channel_info(phone&, call& c, std::uint32_t clock_rate)
 {
-    const auto theirs = c.remote_sdp ? call_voice_line(c, *c.remote_sdp) : std::nullopt;
+    const auto theirs = call_remote_line(c, media_kind::voice);
     const auto payload_type = theirs ? get_sdp_payload_type(*theirs, clock_rate) : std::nullopt;
     if (!payload_type)
         return function_failed();
@@ -243,15 +247,14 @@ bool phone_set_rfc2833_channel_info(phone&, call& c, std::uint32_t clock_rate)
 
 bool phone_set_t38_channel_info(phone& ph, call& c, t38_role role)
 {
-    return set_fax_channel(ph, c, c.remote_sdp.get(), role, channel_ends::both);
+    return set_fax_channel(ph, c, sdp_side::remote, role, channel_ends::both);
 }
 
 bool phone_init_t38_media(phone& ph, call& c, sdp_side side, t38_role role)
 {
     log_info("phone init T38Fax media");
     log_info("%s", side == sdp_side::local ? "use local sdp" : "use remote sdp");
-    const sdp_ptr& source = side == sdp_side::local ? c.local_sdp : c.remote_sdp;
-    return set_fax_channel(ph, c, source.get(), role, channel_ends::remote) &&
+    return set_fax_channel(ph, c, side, role, channel_ends::remote) &&
            switch_channel(c, channel_enable::on);
 }
 

@@ -10,6 +10,7 @@
 #include "sip/transactions.h"
 #include "sipstack/message.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pvx::dolcan {
@@ -19,7 +20,6 @@ constexpr auto refusal_retry_delay = 5s;
 constexpr auto challenge_retry_delay = 4s;
 constexpr int max_quick_challenges = 5;
 constexpr auto login_reminder_interval = 120s;
-constexpr int forbidden_answers_per_report = 3;
 
 // After refused credentials; each refusal in a row doubles it, up to the registration's lifetime.
 constexpr seconds first_refusal_wait = 60s;
@@ -58,6 +58,21 @@ void raise_on_first_line(const alias& account, line_event event)
 void register_number_after(contact& number, milliseconds delay)
 {
     ktimer_restart(timers_of(number), delay, contact_register_timer, number);
+}
+
+/// The number registers again after the wait, and nothing sends a REGISTER of it sooner.
+void hold_number(contact& number, milliseconds wait)
+{
+    contact_hold_register(number, wait);
+    register_number_after(number, wait);
+}
+
+/// The account is refused, not the moment: forbidden, unknown, gone, incomplete or declined, so
+/// that no repeat of the request can help.
+bool refuses_account(int status)
+{
+    constexpr int statuses[] = {403, 404, 410, 484, 603, 604};
+    return std::ranges::find(statuses, status) != std::end(statuses);
 }
 
 void start_if_unregistered(alias* account)
@@ -124,13 +139,24 @@ void take_lifetime(alias& account, const osip_message_t& answer)
                                                   : half_lifetime(account));
 }
 
+timer_result binding_lapsed(contact& number);
+
+/// Once the lines have been told that the number is out, its lapse has nothing more to tell.
+void forget_binding(contact& number)
+{
+    ktimer_reset(timers_of(number), binding_lapsed, number);
+}
+
 void log_out_backups(const alias& account)
 {
     for (alias* backup = next_account(account); backup; backup = next_account(*backup)) {
         if (backup->i_state == registration::registered) {
             alias_unregister(*backup);
         } else if (backup->i_state == registration::none) {
+            // Standing down, it has no lapse to report and no backup of its own to call in.
             alias_register_stop(*backup);
+            for (contact& number : backup->contact_list)
+                forget_binding(number);
         }
     }
 }
@@ -148,6 +174,7 @@ void end_logout_of(contact& number)
     alias& account = alias_of(number);
     ktimer& timers = timers_of(account);
     number.reg_trans = nullptr;
+    forget_binding(number);
     ktimer_reset(timers, alias_register_timer, account);
     const bool others_under_way = klist_search(account.contact_list, [&](contact& other) {
         return other.reg_trans || other.register_waits ||
@@ -203,130 +230,12 @@ void report_disconnected(group& grp)
                        reports_failure ? line_event::registry_fail : line_event::lne_disconnect);
 }
 
-/// A logout that the server has not confirmed.
-void end_refused_logout(contact& number)
-{
-    end_logout_of(number);
-    group_ui_cmd(group_of(alias_of(number)), "LOGOUT");
-}
-
-/// As a registration that has failed; in the login mode the user is asked for credentials again.
-void report_refused(const contact& number)
+/// The number is no longer registered: a backup server stands in, or the lines are told.
+void number_lost(contact& number)
 {
     alias& account = alias_of(number);
     group& grp = group_of(account);
-    account.i_state = registration::none;
-    if (settings.gi_mul_svr || settings.gi_mul_num)
-        group_ui_cmd(grp, format("RSIP%d", ui_id_of(number)));
-    if (alias_registered_count(grp) == 0)
-        report_disconnected(grp);
-    if (user_logs_in())
-        raise_on_first_line(account, line_event::lne_reauth);
-}
-
-/// A registrar that bans an address for repeated wrong passwords is left alone for a while, and
-/// twice as long after each refusal in a row. The next try begins without credentials.
-void on_credentials_refused(contact& number, milliseconds asked)
-{
-    number.www_auth.reset();
-    number.proxy_auth.reset();
-    number.i_auth_count = 0;
-    if (alias_of(number).i_state == registration::logging_out)
-        return end_refused_logout(number);
-
-    const seconds longest = std::max(first_refusal_wait, lifetime_of(alias_of(number)));
-    number.i_refusal_wait = number.i_refusal_wait == 0s
-                                ? first_refusal_wait
-                                : std::min(2 * number.i_refusal_wait, longest);
-    log_info("registration of %s refused, next try in %d s", number.s_digits,
-             number.i_refusal_wait.count());
-    register_number_after(number, std::max<milliseconds>(number.i_refusal_wait, asked));
-    report_refused(number);
-}
-
-void answer_challenge(contact& number, const osip_message_t& request, const osip_message_t& answer,
-                      milliseconds asked)
-{
-    osip_www_authenticate_t* by_server = answerable_challenge(answer.www_authenticates);
-    osip_www_authenticate_t* by_proxy =
-        by_server ? nullptr : answerable_challenge(answer.proxy_authenticates);
-    number.www_auth = copy_of(by_server);
-    number.proxy_auth = copy_of(by_proxy);
-    log_info("sip_www_authen=%p sip_proxy_authen=%p", number.www_auth.get(),
-             number.proxy_auth.get());
-    if (!by_server && !by_proxy) {
-        log_unanswerable(answer);
-        return on_credentials_refused(number, asked);
-    }
-    const osip_www_authenticate_t& challenge = by_server ? *by_server : *by_proxy;
-    if (were_refused(number, by_server ? request.authorizations : request.proxy_authorizations,
-                     challenge))
-        return on_credentials_refused(number, asked);
-
-    // A new nonce for credentials that were right is wanted at once; other challenges slow down.
-    milliseconds wait = settings.gi_register_retry_interval;
-    if (number.i_auth_count < max_quick_challenges) {
-        wait = number.i_auth_count == 0 || is_stale(challenge) ? 0s : challenge_retry_delay;
-        ++number.i_auth_count;
-    } else {
-        log_info("re-register expire is %d", settings.gi_register_retry_interval.count());
-    }
-    register_number_after(number, std::max(wait, asked));
-}
-
-void on_challenge(contact& number, const osip_message_t& request, const osip_message_t& answer,
-                  milliseconds asked)
-{
-    if (!user_logs_in() || !number.s_login.empty()) {
-        answer_challenge(number, request, answer, asked);
-        return;
-    }
-    raise_on_first_line(alias_of(number), line_event::lne_auth);
-    alias_register_after(alias_of(number), std::max<milliseconds>(login_reminder_interval, asked));
-}
-
-void on_forbidden(phone& ph, const contact& number)
-{
-    if (!user_logs_in() || ++ph.forbidden_count < forbidden_answers_per_report)
-        return;
-    ph.forbidden_count = 0;
-    raise_on_first_line(alias_of(number),
-                        number.i_auth_count == 0 ? line_event::lne_errid : line_event::lne_reauth);
-}
-
-/// A server that asks for no more than it was offered would refuse the repeat as well. Whether the
-/// account registers again, after the wait.
-bool on_interval_too_brief(alias& account, const osip_message_t& answer, milliseconds wait)
-{
-    std::optional<std::string_view> text = find_header(answer, "min-expires");
-    if (!text)
-        text = find_header(answer, "expires");
-    const seconds minimum(to_int(text.value_or("")));
-    if (minimum <= std::max(account.i_cur_expires, 0s) ||
-        account.i_state == registration::logging_out)
-        return false;
-    log_info("min-expires=%d", minimum.count());
-    account.i_min_expires = account.i_expires = minimum;
-    alias_register_start(account);
-    if (wait > 0ms)
-        alias_register_after(account, wait);
-    return true;
-}
-
-void on_conflict(alias& account)
-{
-    if (settings.gi_ignore_reg_409)
-        alias_register_after(account, half_lifetime(account));
-    else
-        group_ui_cmd(group_of(account), "LOGOUT");
-}
-
-void on_silence(const contact& number)
-{
-    alias& account = alias_of(number);
-    group& grp = group_of(account);
-    alias_register_after(account, settings.gi_register_retry_interval);
-
+    forget_binding(number);
     if (uses_backup_servers()) {
         log_info("register failed.  login to backup server");
         if (alias* backup = next_account(account)) {
@@ -339,6 +248,168 @@ void on_silence(const contact& number)
     // An earlier server may have come back while the last backup was being tried.
     if (alias_registered_count(grp) == 0)
         report_disconnected(grp);
+}
+
+/// The server keeps a binding for the time that it granted and no longer, whatever it has
+/// answered since: a refresh refused for the moment, or put off beyond that time, leaves the phone
+/// unreachable all the same.
+timer_result binding_lapsed(contact& number)
+{
+    alias& account = alias_of(number);
+    if (account.i_state == registration::logging_out)
+        return timer_result::done; // the user is told of the logout instead
+    log_info("registration of %s has lapsed", number.s_digits);
+    account.i_state = registration::none;
+    number_lost(number);
+    return timer_result::done;
+}
+
+/// A logout that the server has not confirmed.
+void end_refused_logout(contact& number)
+{
+    end_logout_of(number);
+    group_ui_cmd(group_of(alias_of(number)), "LOGOUT");
+}
+
+/// As a registration that has failed; in the login mode the user is asked for credentials again.
+void report_refused(contact& number)
+{
+    alias& account = alias_of(number);
+    group& grp = group_of(account);
+    forget_binding(number);
+    if (settings.gi_mul_svr || settings.gi_mul_num)
+        group_ui_cmd(grp, format("RSIP%d", ui_id_of(number)));
+    if (alias_registered_count(grp) == 0)
+        report_disconnected(grp);
+    if (user_logs_in())
+        raise_on_first_line(account, line_event::lne_reauth);
+}
+
+/// A registrar that bans an address for repeated wrong passwords is left alone for a while, and
+/// twice as long after each refusal in a row. The next try begins without credentials. Whether the
+/// number goes on registering: a logout ends here.
+bool back_off(contact& number, milliseconds asked)
+{
+    number.www_auth.reset();
+    number.proxy_auth.reset();
+    number.i_auth_count = 0;
+    alias& account = alias_of(number);
+    if (account.i_state == registration::logging_out) {
+        end_refused_logout(number);
+        return false;
+    }
+    account.i_state = registration::none;
+    const seconds longest = std::max(first_refusal_wait, lifetime_of(account));
+    number.i_refusal_wait = number.i_refusal_wait == 0s
+                                ? first_refusal_wait
+                                : std::min(2 * number.i_refusal_wait, longest);
+    log_info("registration of %s refused, next try in %d s", number.s_digits,
+             number.i_refusal_wait.count());
+    hold_number(number, std::max<milliseconds>(number.i_refusal_wait, asked));
+    return true;
+}
+
+void on_credentials_refused(contact& number, milliseconds asked)
+{
+    if (back_off(number, asked))
+        report_refused(number);
+}
+
+void answer_challenge(contact& number, const osip_message_t& request, const osip_message_t& answer,
+                      milliseconds asked)
+{
+    osip_www_authenticate_t* by_server = answerable_challenge(answer.www_authenticates);
+    osip_www_authenticate_t* by_proxy =
+        by_server ? nullptr : answerable_challenge(answer.proxy_authenticates);
+    number.www_auth = copy_of(by_server);
+    number.proxy_auth = copy_of(by_proxy);
+    number.s_challenged_tag = tag_of(request.from);
+    log_info("sip_www_authen=%p sip_proxy_authen=%p", number.www_auth.get(),
+             number.proxy_auth.get());
+    if (!by_server && !by_proxy) {
+        log_unanswerable(answer);
+        return on_credentials_refused(number, asked);
+    }
+    // A server that lets nobody in after so many answers in a row, stale nonces or other
+    // challenges, is as good as refusing the credentials.
+    const osip_www_authenticate_t& challenge = by_server ? *by_server : *by_proxy;
+    if (number.i_auth_count >= max_quick_challenges ||
+        were_refused(number, by_server ? request.authorizations : request.proxy_authorizations,
+                     challenge))
+        return on_credentials_refused(number, asked);
+
+    // A new nonce for credentials that were right is wanted at once; other challenges slow down.
+    const milliseconds wait =
+        number.i_auth_count == 0 || is_stale(challenge) ? 0s : challenge_retry_delay;
+    ++number.i_auth_count;
+    if (asked > 0ms)
+        hold_number(number, std::max(wait, asked));
+    else
+        register_number_after(number, wait);
+}
+
+void on_challenge(contact& number, const osip_message_t& request, const osip_message_t& answer,
+                  milliseconds asked)
+{
+    if (!user_logs_in() || !number.s_login.empty()) {
+        answer_challenge(number, request, answer, asked);
+        return;
+    }
+    raise_on_first_line(alias_of(number), line_event::lne_auth);
+    if (asked > 0ms)
+        contact_hold_register(number, asked);
+    alias_register_after(alias_of(number), std::max<milliseconds>(login_reminder_interval, asked));
+}
+
+/// In the login mode the user learns of each refusal, which comes no more than once a minute.
+void on_forbidden(const contact& number)
+{
+    if (user_logs_in())
+        raise_on_first_line(alias_of(number), number.i_auth_count == 0 ? line_event::lne_errid
+                                                                       : line_event::lne_reauth);
+}
+
+void on_account_refused(contact& number, int status, milliseconds asked)
+{
+    if (status == 403)
+        on_forbidden(number);
+    back_off(number, asked);
+}
+
+/// A server that asks for no more than it was offered would refuse the repeat as well. Whether the
+/// account registers again, after the wait.
+bool on_interval_too_brief(contact& number, const osip_message_t& answer, milliseconds wait)
+{
+    alias& account = alias_of(number);
+    std::optional<std::string_view> text = find_header(answer, "min-expires");
+    if (!text)
+        text = find_header(answer, "expires");
+    const seconds minimum(to_int(text.value_or("")));
+    if (minimum <= std::max(account.i_cur_expires, 0s) ||
+        account.i_state == registration::logging_out)
+        return false;
+    log_info("min-expires=%d", minimum.count());
+    account.i_min_expires = account.i_expires = minimum;
+    alias_register_start(account);
+    if (wait > 0ms) {
+        contact_hold_register(number, wait);
+        alias_register_after(account, wait);
+    }
+    return true;
+}
+
+void on_conflict(alias& account)
+{
+    if (settings.gi_ignore_reg_409)
+        alias_register_after(account, half_lifetime(account));
+    else
+        group_ui_cmd(group_of(account), "LOGOUT");
+}
+
+void on_silence(contact& number)
+{
+    alias_register_after(alias_of(number), settings.gi_register_retry_interval);
+    number_lost(number);
 }
 
 } // namespace
@@ -355,6 +426,7 @@ void register_accepted(phone& ph, osip_transaction_t& transaction, const osip_me
     group& grp = group_of(account);
     number->i_auth_count = 0;
     number->i_refusal_wait = 0s;
+    number->reg_not_before = {};
     phone_trans_release(ph, transaction);
 
     if (account.i_state == registration::logging_out) {
@@ -364,6 +436,7 @@ void register_accepted(phone& ph, osip_transaction_t& transaction, const osip_me
     }
     account.i_state = registration::registered;
     take_lifetime(account, answer);
+    ktimer_restart(timers_of(*number), lifetime_of(account), binding_lapsed, *number);
     if (uses_backup_servers())
         log_out_backups(account);
     group_change_state(grp, line_event::lne_connect);
@@ -381,18 +454,22 @@ void register_refused(phone& ph, osip_transaction_t& transaction, const osip_mes
     if (!number)
         return;
     alias& account = alias_of(*number);
+    const int status = answer.status_code;
     const std::optional<milliseconds> asked = retry_after(answer, account);
-    if (is_challenge(answer.status_code)) {
-        on_challenge(*number, *transaction.orig_request, answer, asked.value_or(0ms));
+    if (is_challenge(status) || refuses_account(status)) {
+        if (is_challenge(status))
+            on_challenge(*number, *transaction.orig_request, answer, asked.value_or(0ms));
+        else
+            on_account_refused(*number, status, asked.value_or(0ms));
         phone_trans_release(ph, transaction);
         return;
     }
+    // The challenges in a row end here: whatever comes next starts their count afresh.
+    number->i_auth_count = 0;
     bool registers_again = false;
-    if (answer.status_code == 403) {
-        on_forbidden(ph, *number);
-    } else if (answer.status_code == 423) {
-        registers_again = on_interval_too_brief(account, answer, asked.value_or(0ms));
-    } else if (answer.status_code == 409) {
+    if (status == 423) {
+        registers_again = on_interval_too_brief(*number, answer, asked.value_or(0ms));
+    } else if (status == 409) {
         on_conflict(account);
     }
 
@@ -405,7 +482,7 @@ void register_refused(phone& ph, osip_transaction_t& transaction, const osip_mes
     log_info("%s refused the registration, next try in %d s", account.s_server,
              std::chrono::duration_cast<seconds>(*asked).count());
     account.i_state = registration::none;
-    register_number_after(*number, *asked);
+    hold_number(*number, *asked);
 }
 
 void register_ended(phone& ph, osip_transaction_t& transaction)

@@ -1,5 +1,5 @@
 // What becomes of a registration: its refresh, the answer to a challenge, the retry after a
-// failure, the change to a backup server, and what the lines are told of all this.
+// failure, the change to a backup server, its lapse, and what the lines are told of all this.
 #pragma once
 
 #include "sipstack/handles.h"

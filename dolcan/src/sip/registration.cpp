@@ -43,6 +43,18 @@ void set_provider_binding(osip_message_t& request, alias& account, const contact
     add_header(request, "Expires", std::to_string(binds ? account.i_expires.count() : 0));
 }
 
+/// Whether the number must still wait; its REGISTER then goes out when the wait is over. Timers
+/// count in milliseconds, and so does the wait.
+bool register_held_back(contact& number)
+{
+    const auto left = std::chrono::round<milliseconds>(number.reg_not_before - monotonic_now());
+    if (left <= 0ms)
+        return false;
+    log_info("REGISTER of %s held back for %d ms", number.s_digits, left.count());
+    ktimer_restart(timers_of(number), left, contact_register_timer, number);
+    return true;
+}
+
 bool register_now(alias& account, std::string_view target, contact& number,
                   std::optional<ipv4_address> written)
 {
@@ -51,11 +63,14 @@ bool register_now(alias& account, std::string_view target, contact& number,
         log_info("build registration message error!");
         return false;
     }
-    // A challenge is kept only when the phone computes it, so these always add credentials.
+    // A challenge is kept only when the phone computes it, so these always add credentials. The
+    // request that answers it is the challenged one again, From tag and all.
+    if (number.www_auth || number.proxy_auth)
+        set_tag(*request->from, number.s_challenged_tag);
     if (number.www_auth)
-        add_www_auth(*request, account, nullptr, number, *number.www_auth);
+        add_www_auth(*request, nullptr, number, *number.www_auth);
     else if (number.proxy_auth)
-        add_proxy_auth(*request, account, nullptr, number, *number.proxy_auth);
+        add_proxy_auth(*request, nullptr, number, *number.proxy_auth);
     if (settings.gi_reg_send_star)
         set_provider_binding(*request, account, number);
 
@@ -80,7 +95,8 @@ host_found register_when_known(alias& account, std::string_view target, contact&
         if (number.register_version != version)
             return;
         number.register_waits = false;
-        register_now(account, target, number, address);
+        if (!register_held_back(number))
+            register_now(account, target, number, address);
     };
 }
 
@@ -135,6 +151,10 @@ void alias_unregister(alias& account)
 {
     alias_register_stop(account);
     clear_alias_reg_trans(account);
+    // The user's own act, which nothing that the server said before holds back; a login can only
+    // follow it.
+    for (contact& number : account.contact_list)
+        number.reg_not_before = {};
     account.i_state = registration::logging_out;
     account.i_cur_expires = 0s;
     alias_register_after(account, 0ms);
@@ -170,8 +190,15 @@ void clear_alias_reg_trans(alias& account)
     }
 }
 
+void contact_hold_register(contact& number, milliseconds wait)
+{
+    number.reg_not_before = monotonic_now() + wait;
+}
+
 bool alias_register_send(alias& account, std::string_view target, contact& number)
 {
+    if (register_held_back(number))
+        return true;
     ++number.register_version;
     number.register_waits = false;
     const auto host = settings.gi_reg_mode == 1 ? register_host(account, target) : std::nullopt;

@@ -42,8 +42,14 @@ void alias_register_stop(alias& account);
 /// Forgets the REGISTERs under way, whose answers then count for nothing.
 void clear_alias_reg_trans(alias& account);
 
-/// Sends one REGISTER, or in reg mode 1 perhaps once the address of its host is known. `target` is
-/// the address to which a registrar has redirected us, or empty.
+/// No REGISTER of the number goes out before the wait is over, whichever path would send it; the
+/// first that comes sooner is sent when the wait ends. Only a 200 and the user's logout end the
+/// wait early.
+void contact_hold_register(contact& number, milliseconds wait);
+
+/// Sends one REGISTER, or plans it for the end of the number's wait, or in reg mode 1 perhaps for
+/// when the address of its host is known. `target` is the address to which a registrar has
+/// redirected us, or empty; a REGISTER that has to wait goes to the registrar.
 bool alias_register_send(alias& account, std::string_view target, contact& number);
 
 /// Registers every number of the account.

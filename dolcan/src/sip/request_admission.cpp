@@ -64,46 +64,67 @@ bool is_encoded(const osip_message_t& request)
     return false;
 }
 
-/// An offer that cannot be read must not ring as a call without one.
-bool body_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request)
+void refuse_media_type(phone& ph, osip_transaction_t& transaction, std::string_view accepted,
+                       bool encoded)
 {
-    if (text_of(request.sip_method) != "INVITE" || !whole_body_of(request))
-        return true;
-    const osip_content_type_t* type = request.content_type;
-    const bool encoded = is_encoded(request);
-    const bool in_parts = has_multipart_body(request);
-    const part_reading parts =
-        in_parts && !encoded ? multipart_find(request, sdp_content_type) : part_reading{};
-    if (parts.broken) {
-        log_info("body in parts without its boundaries");
-        reply(ph, transaction, SIP_BAD_REQUEST);
-        return false;
-    }
-    // An INVITE's body is its offer, alone or among parts. One that does not say its type is taken
-    // as it always was.
-    const bool known_type =
-        !type || has_content_type(request, sdp_content_type) || (in_parts && parts.unread.empty());
-    if (known_type && !encoded)
-        return true;
-    if (!parts.unread.empty())
-        log_info("unsupported body part: %s", parts.unread);
-    else if (!known_type)
-        log_info("unsupported body type: %s/%s", text_of(type->type), text_of(type->subtype));
-    if (encoded)
-        log_info("unsupported content encoding");
     message_ptr answer = reply_create(ph, transaction, SIP_UNSUPPORTED_MEDIA_TYPE);
     if (answer) {
-        add_header(*answer, "Accept", accepted_bodies);
+        add_header(*answer, "Accept", accepted);
         if (encoded)
             add_header(*answer, "Accept-Encoding", accepted_encodings);
     }
     reply_send(ph, transaction, std::move(answer));
+}
+
+/// An offer that cannot be read must not ring as a call without one.
+bool offer_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request,
+                    const message_body& body)
+{
+    if (!body.as_sent)
+        return true;
+    const bool encoded = is_encoded(request);
+    const bool in_parts = body.whole.in_parts;
+    // An INVITE's body is its offer, alone or among parts, as its reader takes it.
+    const part_reading offer = encoded && in_parts ? part_reading{} : description_of(body);
+    // One that does not say its type and is no description is no offer either: the call rings
+    // without one, as it always has.
+    if (body.whole.type.empty() && !offer.content)
+        return true;
+    if (offer.broken || offer.unclosed) {
+        log_info("body in parts without its boundaries");
+        reply(ph, transaction, SIP_BAD_REQUEST);
+        return false;
+    }
+    if (offer.unread.empty() && !encoded)
+        return true;
+    if (!offer.unread.empty() && in_parts)
+        log_info("unsupported body part: %s", offer.unread);
+    else if (!offer.unread.empty())
+        log_info("unsupported body type: %s", offer.unread);
+    if (encoded)
+        log_info("unsupported content encoding");
+    refuse_media_type(ph, transaction, accepted_bodies, encoded);
+    return false;
+}
+
+/// The text of a MESSAGE in parts is shown, and nothing else: a part that must be shown and is no
+/// text refuses the whole.
+bool message_admitted(phone& ph, osip_transaction_t& transaction, const message_body& body)
+{
+    if (!body.whole.in_parts)
+        return true;
+    const part_reading text = body_find(body, text_content_type);
+    if (text.unread.empty())
+        return true;
+    log_info("unsupported body part: %s", text.unread);
+    refuse_media_type(ph, transaction, accepted_texts, false);
     return false;
 }
 
 } // namespace
 
-bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request)
+bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_message_t& request,
+                      const message_body& body)
 {
     const std::string_view method = text_of(request.sip_method);
     if (!is_served(method)) {
@@ -122,7 +143,11 @@ bool request_admitted(phone& ph, osip_transaction_t& transaction, const osip_mes
         refuse(ph, transaction, SIP_BAD_EXTENSION, "Unsupported", lacking);
         return false;
     }
-    return body_admitted(ph, transaction, request);
+    if (method == "INVITE")
+        return offer_admitted(ph, transaction, request, body);
+    if (method == "MESSAGE")
+        return message_admitted(ph, transaction, body);
+    return true;
 }
 
 bool names_gone_dialog(const phone& ph, osip_message_t& request)

@@ -105,6 +105,11 @@ bool has_strict_route(const osip_message_t& message)
     return message.req_uri && route && !is_loose(*route);
 }
 
+const osip_uri_t& request_uri_as_sent(const osip_message_t& request)
+{
+    return has_strict_route(request) ? *first_route(request)->url : *request.req_uri;
+}
+
 std::optional<host_port> sipmsg_get_destination(osip_message_t& message,
                                                 const host_port& via_address)
 {

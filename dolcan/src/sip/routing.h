@@ -25,6 +25,9 @@ uri_ptr request_fill_request_uri_from_dialog(const alias* account, const osip_di
 /// Whether sipmsg_get_destination would rewrite the message.
 bool has_strict_route(const osip_message_t& message);
 
+/// The Request-URI that the request goes out with: a strict router's own in place of the target.
+const osip_uri_t& request_uri_as_sent(const osip_message_t& request);
+
 /// The next hop; for an answer without a Route that is `via_address`. A request to a strict router
 /// is rewritten for it, so ask only once for each message.
 std::optional<host_port> sipmsg_get_destination(osip_message_t& message,

@@ -134,21 +134,6 @@ std::optional<std::uint8_t> telephone_events_of(const sdp_media_t& media,
     return std::nullopt;
 }
 
-const sdp_media_t* sdp_find_media(const sdp_message_t& sdp, std::string_view type)
-{
-    for (const sdp_media_t& media : sdp_medias(sdp)) {
-        if (sdp_media_is(media, type))
-            return &media;
-    }
-    return nullptr;
-}
-
-std::optional<std::uint16_t> sdp_port(const sdp_message_t& sdp, std::string_view type)
-{
-    const sdp_media_t* media = sdp_find_media(sdp, type);
-    return media ? parse_port(text_of(media->m_port)) : std::nullopt;
-}
-
 /// The place of the first open line for which the test holds.
 template <typename Test>
 std::optional<int> first_open_line(const sdp_message_t& sdp, Test is_wanted)
@@ -167,12 +152,19 @@ media_line::media_line(const sdp_message_t& sdp, int index)
 {
 }
 
-sdp_body get_sdp(const osip_message_t& message)
+part_reading description_of(const message_body& body)
 {
-    const auto body = has_multipart_body(message)
-                          ? multipart_find(message, sdp_content_type).content
-                      : has_content_type(message, sdp_content_type) ? body_of(message)
-                                                                    : std::nullopt;
+    part_reading found = body_find(body, sdp_content_type);
+    // A body that does not say its type has always been taken; it is the description when it reads
+    // as one.
+    if (!found.content && body.as_sent && body.whole.type.empty() && sdp_parse(*body.as_sent))
+        found.content = body.as_sent;
+    return found;
+}
+
+sdp_body get_sdp(const message_body& message)
+{
+    const auto body = description_of(message).content;
     if (!body) {
         log_info("no sdp in message!");
         return {};
@@ -214,6 +206,12 @@ std::optional<media_line> sdp_own_line(const sdp_message_t& ours)
     return at ? std::optional(media_line(ours, *at)) : std::nullopt;
 }
 
+std::optional<media_line> sdp_line_at(const sdp_message_t& sdp, int index)
+{
+    return index >= 0 && sdp_medias(sdp).at(index) ? std::optional(media_line(sdp, index))
+                                                   : std::nullopt;
+}
+
 std::string_view sdp_address(const media_line& line)
 {
     const sdp_connection_t* own = osip_items<sdp_connection_t>(line.media().c_connections).first();
@@ -231,16 +229,6 @@ std::optional<std::uint16_t> sdp_open_port(const sdp_media_t& media)
     const std::string_view text = text_of(media.m_port);
     const auto port = std::ranges::all_of(text, is_digit) ? parse_port(text) : std::nullopt;
     return port == 0 ? std::nullopt : port;
-}
-
-bool sdp_has_stream(const sdp_message_t& sdp, std::string_view type)
-{
-    return sdp_port(sdp, type).value_or(0) != 0;
-}
-
-bool sdp_is_fax_only(const sdp_message_t& sdp)
-{
-    return sdp_find_media(sdp, "image") && !sdp_has_stream(sdp, "audio");
 }
 
 std::string_view direction_attribute(media_direction direction)

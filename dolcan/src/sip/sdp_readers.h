@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gateway/mgproto.h"
+#include "sipstack/body_parts.h"
 #include "sipstack/offer_answer.h"
 #include "sipstack/sdp.h"
 
@@ -21,8 +22,13 @@ struct sdp_body {
     bool broken = false; // it has one, which does not parse
 };
 
+/// What of the body is the message's description: a body or a part that says it is one, or a body
+/// that does not say its type and reads as one. The offer's admission and its reading both ask
+/// this, so that an offer that rings is the one that the answer takes.
+part_reading description_of(const message_body& body);
+
 /// The description that the message carries, alone or as a part of its body.
-sdp_body get_sdp(const osip_message_t& message);
+sdp_body get_sdp(const message_body& message);
 
 /// One media line of a peer's description, or of ours, with the description around it: the line
 /// that carries the call's voice, or its fax. What a line says (address, port, codec, telephone
@@ -43,6 +49,7 @@ private:
                                                     const osip_rfc3264& ours);
     friend std::optional<media_line> sdp_fax_line(const sdp_message_t& sdp);
     friend std::optional<media_line> sdp_own_line(const sdp_message_t& ours);
+    friend std::optional<media_line> sdp_line_at(const sdp_message_t& sdp, int index);
 
     const sdp_message_t* sdp_;
     const sdp_media_t* media_;
@@ -59,6 +66,9 @@ std::optional<media_line> sdp_fax_line(const sdp_message_t& sdp);
 /// The line that one of our own descriptions opens; each opens one.
 std::optional<media_line> sdp_own_line(const sdp_message_t& ours);
 
+/// The line at the place where one of the choices above found it, if the description has one there.
+std::optional<media_line> sdp_line_at(const sdp_message_t& sdp, int index);
+
 /// The line's address, else the session's; empty when there is none.
 std::string_view sdp_address(const media_line& line);
 
@@ -67,12 +77,6 @@ std::optional<std::uint16_t> sdp_port(const media_line& line);
 /// The port of a media line that can carry media: a decimal number from 1 to 65535. Port 0 closes
 /// the line (RFC 3264, 5.1), and any other text names no port at all.
 std::optional<std::uint16_t> sdp_open_port(const sdp_media_t& media);
-
-/// Whether the first line of this type is there and open. A peer that changes between voice and fax
-/// often keeps the line it has done with, under port 0.
-bool sdp_has_stream(const sdp_message_t& sdp, std::string_view type);
-
-bool sdp_is_fax_only(const sdp_message_t& sdp);
 
 /// Which ways one end lets a media line carry media.
 struct media_direction {

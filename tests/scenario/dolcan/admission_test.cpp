@@ -152,6 +152,7 @@ TEST_F(Admission, OfferThatThePhoneCannotReadIsRefusedBeforeItRings)
         {{"Content-Encoding: Identity"}, offer},
         {{}, parts, "multipart/mixed;boundary=b"},
         {{"Content-Type: application/foo", "Content-Encoding: gzip"}},
+        {{"Content-Type:", "Content-Encoding: gzip"}, "\x1f\x8b\x08"},
     };
     for (const sip_extras& extras : taken) {
         peer_call ringing = extras.body.empty() ? peer.invite_without_offer("101", extras)
@@ -187,6 +188,57 @@ TEST_F(Admission, InACallARefusedRequestLeavesTheCallAsItIs)
         peer.invite("101", {{"Replaces: " + current.replaces(), "Require: replaces"}});
     EXPECT_EQ(replacing.final_status(), 200);
     EXPECT_TRUE(current.has("BYE"));
+}
+
+TEST_F(Admission, BodyThatDoesNotSayItsTypeIsTheOfferWhereItIsADescription)
+{
+    start();
+    constexpr ipv4_endpoint offered_at{peer_media_address, 4100};
+    const std::vector<std::string> untyped{"Content-Type:"};
+    const auto open_ended = [](std::string text) { return text.substr(0, text.size() - 2); };
+    const struct {
+        const char* what;
+        std::string body;
+        bool is_offer;
+    } cases[] = {
+        {"a description", audio_sdp(offered_at), true},
+        {"a description whose last line is open", open_ended(audio_sdp(offered_at)), true},
+        {"no description", "hello", false},
+    };
+    peer.acknowledges = false;
+    for (const auto& [what, body, is_offer] : cases) {
+        const peer_call offered = peer.invite("101", {untyped, body});
+        ASSERT_THAT(offered.statuses(), ElementsAre(100, 180)) << what;
+        ui.lift();
+        ASSERT_EQ(offered.final_status(), 200) << what;
+        // The 200 answers an offer, and offers where there was none, for the ACK to answer.
+        EXPECT_EQ(voice_goes_to(gateway),
+                  is_offer ? std::vector{offered_at} : std::vector<ipv4_endpoint>())
+            << what;
+        peer.ack(offered.final_answer(), {{}, is_offer ? "" : audio_sdp(offered_at)});
+        EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered_at)) << what;
+        EXPECT_FALSE(offered.has("BYE")) << what;
+        ui.hang_up();
+        EXPECT_TRUE(offered.has("BYE")) << what;
+    }
+    peer.acknowledges = true;
+
+    // A re-offer of that shape moves the voice of a call that is talking, and the call goes on.
+    peer_call current = connect_incoming();
+    constexpr ipv4_endpoint moved{peer_media_address, 4200};
+    EXPECT_EQ(current.request("INVITE", {untyped, audio_sdp(moved)}).final_status(), 200);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(moved));
+    EXPECT_FALSE(current.has("BYE"));
+    EXPECT_EQ(line().state, line_state::connected);
+    current.bye();
+    ui.hang_up();
+
+    // And the answer to our own offer is read the same way.
+    peer_call placed = place_call("200");
+    placed.respond(200, {untyped, audio_sdp(offered_at)});
+    EXPECT_TRUE(placed.has("ACK"));
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(offered_at));
+    EXPECT_FALSE(placed.has("BYE"));
 }
 
 } // namespace

@@ -15,6 +15,24 @@ std::string description(std::string_view media)
                   media);
 }
 
+/// The two ways in which a peer puts an offer to the phone, each giving the phone's answer: a call,
+/// which the user takes, and a re-INVITE in a call that has come in.
+const struct {
+    const char* name;
+    sip_text (*answer)(dolcan_rig& rig, const std::string& offer);
+} offer_ways[] = {
+    {"INVITE",
+     [](dolcan_rig& rig, const std::string& offer) {
+         const peer_call c = rig.peer.invite("101", {.body = offer});
+         rig.ui.lift();
+         return c.final_answer();
+     }},
+    {"re-INVITE",
+     [](dolcan_rig& rig, const std::string& offer) {
+         return rig.connect_incoming().reinvite(offer).final_answer();
+     }},
+};
+
 TEST_F(CallMedia, OfferListsTheGatewaysCodecsOnceEachInItsOrder)
 {
     gateway.codecs = {"alaw", "g729", "speex", "g729a", "ulaw"};
@@ -71,25 +89,10 @@ TEST_F(CallMedia, AnswerKeepsTheOffersLinesInTheirOrderWithVideoRefused)
         {video + audio, refused, ""},
         {audio + video, "", refused},
     };
-    const struct {
-        const char* way;
-        std::function<sip_text(const std::string&)> answer_to;
-    } ways[] = {
-        {"INVITE",
-         [&](const std::string& offer) {
-             const peer_call c = peer.invite("101", {.body = offer});
-             ui.lift();
-             return c.final_answer();
-         }},
-        {"re-INVITE",
-         [&](const std::string& offer) {
-             return connect_incoming().reinvite(offer).final_answer();
-         }},
-    };
     for (const auto& [offer, before, after] : orders) {
-        for (const auto& [way, answer_to] : ways) {
+        for (const auto& [way, answer_to] : offer_ways) {
             const std::string label = std::string(way) + "\n" + offer;
-            const std::string body = answer_to(description(offer)).body();
+            const std::string body = answer_to(*this, description(offer)).body();
             const std::string taken = format("m=audio %d RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n",
                                              gateway.last_session().channel().local.port);
             EXPECT_THAT(body, EndsWith("t=0 0\r\n" + before + taken + after)) << label;
@@ -179,6 +182,32 @@ TEST_F(CallMedia, EverythingOfTheVoiceIsReadOfTheLineThatTheAnswerTakes)
     }
 }
 
+TEST_F(CallMedia, ReofferWithTheLinesThatItHasDoneWithClosedIsAnsweredOnItsOpenAudioLine)
+{
+    // The shape of a re-offer once a line was refused: every line keeps its place, closed or not.
+    const std::string offer =
+        description("m=audio 0 RTP/SAVP 0\r\nm=audio 4300 RTP/AVP 0\r\nm=image 0 udptl t38\r\n");
+    for (const dolcan_rig::options& fax : {dolcan_rig::options{}, {"--syscfg", "--t38"}}) {
+        start(fax);
+        for (const auto& [way, answer] : offer_ways) {
+            const std::string label = way + (fax.empty() ? std::string() : " on a fax line");
+            const sip_text taken = answer(*this, offer);
+            EXPECT_EQ(taken.status(), 200) << label;
+            EXPECT_THAT(taken.body(),
+                        EndsWith(format("t=0 0\r\nm=audio 0 RTP/SAVP 0\r\n"
+                                        "m=audio %d RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n"
+                                        "m=image 0 udptl t38\r\n",
+                                        gateway.last_session().channel().local.port)))
+                << label;
+            EXPECT_EQ(line().state, line_state::connected) << label;
+            EXPECT_THAT(voice_goes_to(gateway),
+                        ElementsAre(ipv4_endpoint{peer_media_address, 4300}))
+                << label;
+            ui.hang_up();
+        }
+    }
+}
+
 TEST_F(CallMedia, HoldOfferHoldsTheLineThatCarriesTheVoice)
 {
     start();
@@ -211,6 +240,31 @@ TEST_F(CallMedia, AnswerMapsNoFormatThatItsMediaLineDoesNotCarry)
         EXPECT_EQ(gateway.last_session().events.at(0).data, (bytes{101, '5'})) << offer;
         ui.hang_up();
     }
+}
+
+TEST_F(CallMedia, PacketTimeOfAnOfferStaysWithItsOwnCall)
+{
+    start({"--ptime", "20"});
+    // PCMU's frames last 1 ms each.
+    const struct {
+        const char *offered, *answered;
+        int frames;
+    } calls[] = {
+        {"a=ptime:30\r\n", "a=ptime:30\r\n", 30},
+        {"", "a=ptime:20\r\n", 20},
+        {"", "a=ptime:20\r\n", 20},
+    };
+    for (const auto& [offered, answered, frames] : calls) {
+        const peer_call c = peer.invite(
+            "101", {.body = description(std::string("m=audio 4000 RTP/AVP 0\r\n") + offered)});
+        ui.lift();
+        EXPECT_THAT(c.final_answer().body(),
+                    EndsWith(std::string(" RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n") + answered))
+            << offered;
+        EXPECT_EQ(gateway.last_session().channel().codec.frames_per_packet, frames) << offered;
+        ui.hang_up();
+    }
+    EXPECT_THAT(place_call().invite().body(), EndsWith("a=ptime:20\r\n"));
 }
 
 TEST_F(CallMedia, PeersAnswerChoosesCodecAndPacketSize)

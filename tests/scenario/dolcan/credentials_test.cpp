@@ -132,7 +132,7 @@ TEST_F(Credentials, RefusedPasswordWaitsEverLongerUntilThePasswordChanges)
         peer.respond(request, 401, {{by_server("n1")}});
         const sip_text answered = peer.take("REGISTER");
         EXPECT_NE(parameter_of(answered.header("Authorization"), "response"),
-                  expected_response(answered.header("Authorization"), "REGISTER"));
+                  expected_response(answered.header("Authorization"), answered));
         peer.respond(answered, 401, {{by_server("n2")}});
         request = register_after(wait);
         EXPECT_EQ(request.header("Authorization"), "");
@@ -146,6 +146,94 @@ TEST_F(Credentials, RefusedPasswordWaitsEverLongerUntilThePasswordChanges)
     peer.respond(right, 200);
     EXPECT_THAT(ui.messages(), Contains("SVRD0"));
 }
+
+struct account_refusal_case {
+    std::string name;
+    int status; // to every REGISTER with credentials
+    std::vector<std::string> headers;
+    int quick_answers; // that come at once before the phone takes it as a refusal
+};
+
+const account_refusal_case account_refusal_cases[] = {
+    {"Forbidden", 403, {}, 0},
+    {"NotFound", 404, {}, 0},
+    {"Declined", 603, {}, 0},
+    {"ForbiddenSoonerThanAsked", 403, {"Retry-After: 5"}, 0},
+    {"StaleForEver", 401, {by_server("n2", R"(, qop="auth", stale=true)")}, 4},
+};
+
+class RefusedAccount : public Credentials,
+                       public testing::WithParamInterface<account_refusal_case> {};
+
+TEST_P(RefusedAccount, IsTriedEverMoreSlowlyUpToTheLifetime)
+{
+    const account_refusal_case& refusal = GetParam();
+    sip_text request = first_register();
+    for (seconds wait : {60s, 120s, 240s, 300s, 300s}) {
+        peer.respond(request, 401, {{by_server("n1")}});
+        sip_text answered = peer.take("REGISTER");
+        for (int quick = 0; quick < refusal.quick_answers; ++quick) {
+            peer.respond(answered, refusal.status, {refusal.headers});
+            answered = peer.take("REGISTER");
+        }
+        checked(answered);
+        peer.respond(answered, refusal.status, {refusal.headers});
+        request = register_after(wait);
+        EXPECT_EQ(request.header("Authorization"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAnswer, RefusedAccount, testing::ValuesIn(account_refusal_cases),
+                         [](const auto& each) { return each.param.name; });
+
+struct second_number_case {
+    std::string name;
+    int status; // to the credentials of the second number
+    std::vector<std::string> headers;
+    std::vector<seconds> waits; // before each of its next REGISTERs
+};
+
+const second_number_case second_number_cases[] = {
+    {"WrongPassword", 401, {by_server("n2")}, {60s, 120s}},
+    {"Forbidden", 403, {}, {60s, 120s}},
+    {"RetryAfter", 503, {"Retry-After: 50"}, {50s, 50s}},
+};
+
+class SecondNumber : public Credentials, public testing::WithParamInterface<second_number_case> {};
+
+TEST_P(SecondNumber, WaitsForItsOwnTimeWhileTheFirstRefreshes)
+{
+    const second_number_case& refusal = GetParam();
+    const auto user = [](const sip_text& request) { return uri_of(request.header("To")); };
+    const auto refuse = [&](const sip_text& request) {
+        EXPECT_EQ(user(request), "sip:102@127.0.0.1");
+        peer.respond(request, 401, {{by_server("n1")}});
+        peer.respond(peer.take("REGISTER"), refusal.status, {refusal.headers});
+    };
+    const sip_text first =
+        first_register({"--mul-num", "--u2", "102", "--l2", "102", "--p2", "secret", "-e", "160"});
+    ASSERT_EQ(user(first), "sip:101@127.0.0.1");
+    peer.respond(first, 200);
+    refuse(peer.take("REGISTER"));
+
+    constexpr seconds refresh_interval = 80s; // half the lifetime
+    seconds now = 0s;
+    seconds refresh = refresh_interval;
+    for (seconds wait : refusal.waits) {
+        const seconds due = now + wait;
+        for (; refresh < due; refresh += refresh_interval) {
+            const sip_text alone = register_after(refresh - now);
+            now = refresh;
+            EXPECT_EQ(user(alone), "sip:101@127.0.0.1");
+            peer.respond(alone, 200);
+        }
+        refuse(register_after(due - now));
+        now = due;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRefusal, SecondNumber, testing::ValuesIn(second_number_cases),
+                         [](const auto& each) { return each.param.name; });
 
 TEST_F(Credentials, LoginAfterARefusalRegistersAtOnceAndWaitsAnewAfterTheNext)
 {
@@ -223,6 +311,44 @@ TEST_P(RefusedRegistration, IsShownAsAFailedOne)
 INSTANTIATE_TEST_SUITE_P(EachDialect, RefusedRegistration, testing::ValuesIn(refusal_cases),
                          [](const auto& each) { return each.param.name; });
 
+struct lapse_case {
+    std::string name;
+    dolcan_rig::options options;
+    std::vector<std::string> headers; // of the 503 to the refresh
+    messages shown;                   // once the granted time has run out
+};
+
+const lapse_case lapse_cases[] = {
+    {"Default", {}, {}, {"RSIP"}},
+    {"Old", {"--oldui"}, {}, {"FAIL"}},
+    {"New", {"--newui"}, {}, {state("IDLE-ERROR")}},
+    {"NewInMode2", {"--newui", "--mode", "2"}, {}, {state("REGISTRY-FAIL")}},
+    {"MultiServer", {"--mul-svr"}, {}, {"RSIP0", "RSIP"}},
+    {"RetryAfterBeyondTheLapse", {}, {"Retry-After: 20"}, {"RSIP"}},
+};
+
+class LapsedRegistration : public Credentials, public testing::WithParamInterface<lapse_case> {};
+
+TEST_P(LapsedRegistration, IsShownWhenTheGrantedTimeRunsOut)
+{
+    const lapse_case& lapse = GetParam();
+    dolcan_rig::options with_lifetime = lapse.options;
+    with_lifetime.insert(with_lifetime.end(), {"-e", "30"});
+    start(with_lifetime);
+    peer.automatic.erase("REGISTER");
+    peer.respond(register_after(14s), 200); // which grants another 30 s
+    peer.respond(register_after(15s), 503, {lapse.headers});
+    peer.automatic["REGISTER"] = 503;
+    ui.clear();
+    clock.advance(15s - 10ms);
+    EXPECT_THAT(ui.take(), IsEmpty());
+    clock.advance(10ms);
+    EXPECT_EQ(ui.take(), lapse.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDialect, LapsedRegistration, testing::ValuesIn(lapse_cases),
+                         [](const auto& each) { return each.param.name; });
+
 TEST_F(Credentials, RefusedInviteAndByeAnswerTheChallengeThatTheyCompute)
 {
     start();
@@ -240,6 +366,16 @@ TEST_F(Credentials, RefusedInviteAndByeAnswerTheChallengeThatTheyCompute)
     const sip_text bye = call.take("BYE");
     peer.respond(bye, 407, {challenges});
     EXPECT_EQ(parameter_of(checked(call.take("BYE"), "Proxy-Authorization"), "nonce"), "n1");
+}
+
+TEST_F(Credentials, DigestForIntegrityHashesTheInvitesBodyAsSent)
+{
+    start();
+    peer_call call = place_call();
+    call.respond(407, {{challenge("Proxy-Authenticate", "n1", R"(, qop="auth-int")")}});
+    const sip_text invite = call.take("INVITE");
+    ASSERT_THAT(invite.body(), HasSubstr("m=audio"));
+    EXPECT_EQ(parameter_of(checked(invite, "Proxy-Authorization"), "qop"), "auth-int");
 }
 
 TEST_F(Credentials, InviteChallengedInNoAlgorithmOfOursFails)

@@ -370,7 +370,7 @@ private:
             std::ranges::any_of(line().ct_sessions, &dolcan::ct_session::transferee);
         if (state_is({connected}) && current->remote_sdp && !current->t38 && !being_transferred) {
             ipv4_endpoint party = peer_call_of(current->dialog->call_id).value().rtp();
-            if (dolcan::call_sdp_holds(*current, *current->remote_sdp))
+            if (dolcan::call_sdp_holds(*current))
                 party.address = ipv4_any;
             require(std::ranges::count(hearers, party) == 1, "the call has lost its voice");
         }

@@ -101,6 +101,41 @@ TEST_F(Registration, IntervalTooBriefIsFollowedOnlyUpwards)
     EXPECT_EQ(register_after(300s).header("Expires"), "600");
 }
 
+struct fresh_start_case {
+    std::string name;
+    int status;
+    std::vector<std::string> headers;
+    seconds wait;        // before the next REGISTER
+    std::string expires; // that it asks for
+};
+
+const fresh_start_case fresh_start_cases[] = {
+    {"MinExpires", 423, {"Min-Expires: 600"}, 0s, "600"},
+    {"ExpiresInIntervalTooBrief", 423, {"Expires: 600"}, 0s, "600"},
+    {"MinExpiresAndRetryAfter", 423, {"Min-Expires: 600", "Retry-After: 25"}, 25s, "600"},
+    {"UnavailableWithRetryAfter", 503, {"Retry-After: 25"}, 25s, "300"},
+};
+
+class ChallengeAfterARefusal : public Registration,
+                               public testing::WithParamInterface<fresh_start_case> {};
+
+TEST_P(ChallengeAfterARefusal, IsAnsweredAtOnceLikeAFirstOne)
+{
+    const fresh_start_case& refusal = GetParam();
+    peer.respond(first_register(), 401, challenge);
+    peer.respond(peer.take("REGISTER"), refusal.status, {refusal.headers});
+    const sip_text next = refusal.wait == 0s ? peer.take("REGISTER") : register_after(refusal.wait);
+    EXPECT_EQ(next.header("Expires"), refusal.expires);
+    peer.respond(next, 401, challenge);
+    const sip_text answered = peer.take("REGISTER");
+    EXPECT_EQ(parameter_of(checked(answered), "nonce"), "n1");
+    peer.respond(answered, 200);
+    EXPECT_THAT(ui.messages(), Contains("SVRD0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAnswer, ChallengeAfterARefusal, testing::ValuesIn(fresh_start_cases),
+                         [](const auto& each) { return each.param.name; });
+
 TEST_F(Registration, SilentServerIsReportedAndTriedAgain)
 {
     start();
@@ -167,6 +202,24 @@ TEST_F(Registration, DeadBackupServerDoesNotCutOffAPhoneThatIsRegistered)
     clock.advance(40s);
     EXPECT_THAT(ui.take(), IsEmpty());
     EXPECT_EQ(peer.invite().statuses().back(), 180);
+}
+
+TEST_F(Registration, BackupThatStandsDownCallsInNoOtherWhenItsBindingRunsOut)
+{
+    scripted_peer& backup = add_peer();
+    scripted_peer& third = add_peer();
+    add_account(0, "101", peer);
+    add_account(1, "102", backup);
+    add_account(2, "103", third);
+    first_register({"--syscfg", "--backup_svr"});
+    clock.advance(32s);
+    ASSERT_TRUE(backup.has("REGISTER"));
+    backup.automatic["REGISTER"] = 503; // from its refresh at 182 s on
+
+    clock.advance(160s);
+    peer.respond(peer.requests("REGISTER").back(), 200);
+    clock.advance(200s); // beyond the end of the backup's binding
+    EXPECT_FALSE(third.has("REGISTER"));
 }
 
 TEST_F(Registration, EachServerIsReportedUnderItsAccountsId)
@@ -251,13 +304,12 @@ TEST_F(Registration, UserIsAskedToLogInAndToldOfARefusedId)
     peer.respond(first_register({"--login-logout", "-l", ""}), 401, challenge);
     EXPECT_THAT(ui.take(), ElementsAre("RSIP", "AUTH"));
 
-    peer.respond(register_after(120s), 403);
-    peer.respond(register_after(10s), 403);
-    EXPECT_THAT(ui.take(), IsEmpty());
-    peer.respond(register_after(10s), 403);
-    EXPECT_THAT(ui.take(), ElementsAre("ERRID"));
-
-    peer.respond(register_after(10s), 409);
+    // Each refusal is shown at once, and the id is tried again ever more slowly.
+    for (seconds wait : {120s, 60s, 120s}) {
+        peer.respond(register_after(wait), 403);
+        EXPECT_THAT(ui.take(), ElementsAre("ERRID"));
+    }
+    peer.respond(register_after(240s), 409);
     EXPECT_THAT(ui.take(), ElementsAre("LOGOUT"));
 }
 

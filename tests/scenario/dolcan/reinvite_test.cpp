@@ -285,6 +285,24 @@ TEST_F(Reinvite, EmptyReinviteThatTestsTheLinkWantsNoAnswerInItsAck)
     peer.acknowledges = true;
 }
 
+TEST_F(Reinvite, AckThatCountsFromZeroBringsTheAnswerToOurOfferWhileTheLinkIsTested)
+{
+    start({"--link-test"});
+    peer.acknowledges = false;
+    peer_call c = peer.invite_without_offer("101", {{"CSeq: 0 INVITE"}});
+    ui.lift();
+    peer.ack(c.final_answer(), {.body = audio_sdp(elsewhere)});
+    EXPECT_THAT(c.requests("BYE"), IsEmpty());
+    EXPECT_EQ(line().state, line_state::connected);
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
+
+    // The link test that follows still wants no answer in its ACK.
+    peer.ack(c.request("INVITE").final_answer());
+    EXPECT_THAT(c.requests("BYE"), IsEmpty());
+    EXPECT_THAT(voice_goes_to(gateway), ElementsAre(elsewhere));
+    peer.acknowledges = true;
+}
+
 TEST_F(Reinvite, CallSurvivesOursCrossingThePeers)
 {
     // Mode 5 takes a call back when its hold is refused.

@@ -208,7 +208,7 @@ TEST_F(RequestForms, ChallengedRequestsAreRepeatedAsTheyWere)
     call.respond(407, proxy_challenge);
     expect_repeat(call.take("INVITE"), invite);
     EXPECT_EQ(parameter_of(call.invite().header("Proxy-Authorization"), "uri"),
-              "sip:200@127.0.0.1");
+              "sip:200@" + peer.address() + ";transport=udp");
     const sip_text stale = call.invite();
     call.respond(407, proxy_challenge);
     expect_repeat(call.take("INVITE"), stale);

@@ -1,6 +1,7 @@
 #include "sipstack/message.h"
 
 #include "common/format.h"
+#include "sipstack/body_parts.h"
 #include "sipstack/sdp.h"
 #include "sipstack/stack_settings.h"
 
@@ -51,7 +52,7 @@ TEST(Message, BinaryBodyTravelsByteForByte)
     ASSERT_TRUE(osip_message_set_body2(*message, as_bytes(event)));
     const std::string text = *osip_message_to_str_route(*message);
     EXPECT_THAT(text, EndsWith("Content-Length:     4\r\n\r\n" + std::string(event)));
-    EXPECT_EQ(body_of(*message_parse_event(text)->sip), event);
+    EXPECT_EQ(whole_body_of(*message_parse_event(text)->sip), event);
 }
 
 TEST(Message, IsKeptWithoutABodyThatCannotBeTaken)
@@ -64,7 +65,7 @@ TEST(Message, IsKeptWithoutABodyThatCannotBeTaken)
         EXPECT_TRUE(message_is_complete(*event->sip));
         EXPECT_EQ(call_id_of(*event->sip), "c@d");
         EXPECT_NE(event->sip->content_type, nullptr);
-        EXPECT_EQ(body_of(*event->sip), std::nullopt);
+        EXPECT_EQ(body_first_part(message_body_of(*event->sip)), std::nullopt);
     }
     EXPECT_FALSE(osip_message_parse2(info("c: text/plain\r\nl: 200\r\n\r\nshort")));
 }
@@ -81,7 +82,7 @@ TEST(Message, BodyInPartsIsReadAsItsFirstPart)
         ASSERT_TRUE(event) << type;
         EXPECT_TRUE(has_content_type(*event->sip, "multipart/mixed"));
         EXPECT_EQ(find_header(*event->sip, "Subject"), "multipart/x");
-        EXPECT_EQ(body_of(*event->sip), "one");
+        EXPECT_EQ(body_first_part(message_body_of(*event->sip)), "one");
     }
 }
 

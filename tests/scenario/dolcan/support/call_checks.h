@@ -17,6 +17,10 @@ constexpr const char* served_methods =
 constexpr const char* accepted_bodies =
     "application/sdp, multipart/mixed, multipart/alternative, multipart/signed";
 
+/// The bodies of which the phone shows a text message, as its 415 to a MESSAGE lists them.
+constexpr const char* accepted_texts =
+    "text/plain, multipart/mixed, multipart/alternative, multipart/signed";
+
 /// Where the gateway's open channels send the user's voice just now.
 inline std::vector<ipv4_endpoint> voice_goes_to(scripted_gateway& gateway)
 {

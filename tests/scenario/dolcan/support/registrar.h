@@ -6,8 +6,9 @@
 
 namespace pvx::test {
 
-/// The response that the credentials must carry for a request of this method without a body.
-std::string expected_response(const std::string& credentials, std::string_view method);
+/// The response that the credentials must carry for this request, reckoned over its Request-URI
+/// and, for integrity, its body as they came, as a server that checks the credentials does.
+std::string expected_response(const std::string& credentials, const sip_text& request);
 
 struct RegistrarScenario : Scenario {
     /// Starts a phone whose REGISTERs the test answers itself.
@@ -16,7 +17,7 @@ struct RegistrarScenario : Scenario {
     /// The next REGISTER, which must come after just this time.
     sip_text register_after(milliseconds time);
 
-    /// The request's credentials, which must be right.
+    /// The request's credentials, which must be right and name the request's own Request-URI.
     std::string checked(const sip_text& request, std::string_view header = "Authorization") const;
 };
 
