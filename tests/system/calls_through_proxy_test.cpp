@@ -2,6 +2,7 @@
 #include "common/format.h"
 #include "tests/system/support/dolcan_phone.h"
 #include "tests/system/support/kamailio.h"
+#include "tests/system/support/name_server.h"
 #include "tests/system/support/private_network.h"
 
 #include <gmock/gmock.h>
@@ -166,9 +167,8 @@ TEST(ThroughProxy, RegistrarGivenByNameIsLookedUp)
 {
     const private_network network;
     const temp_root root(temp_root::use::for_other_processes);
-    const process dns(root, {"dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--no-resolv",
-                             "--no-hosts", "--bind-interfaces", "--listen-address=127.0.0.1",
-                             "--log-queries", "--host-record=pbx.example.test,127.0.0.1"});
+    const process dns(
+        root, name_server_command({"--log-queries", "--host-record=pbx.example.test,127.0.0.1"}));
     ASSERT_TRUE(wait_until([] { return udp_port_is_bound(53); }));
     const kamailio proxy;
 

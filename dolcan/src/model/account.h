@@ -44,6 +44,9 @@ struct contact : obj_header, timer_owner {
     seconds i_refusal_wait{0};         // after the last refusal of the credentials; 0 once accepted
     instant reg_not_before{};          // no REGISTER of the number goes out before then
     osip_transaction_t* reg_trans = nullptr; // not owned
+    // Of the latest REGISTER. One that waits for the name of its host goes only while it is that.
+    std::uint32_t register_version = 0;
+    bool register_waits = false;
 };
 
 enum class registration { none, registered, logging_out = 3 };

@@ -83,6 +83,7 @@ struct call : obj_header, timer_owner {
     dtmf_method outband_dtmf_type = dtmf_method::none; // none: as the settings say
     bool peer_keys_out_of_band = false; // its Accept asked for them, which the UI hears of
     std::uint32_t vos_key = 0;
+    std::uint32_t channel_version = 0; // rises as the channel is opened, set or closed
 
     // Who the network says that the caller is.
     std::optional<std::string> rpid_name;

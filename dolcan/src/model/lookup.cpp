@@ -195,6 +195,11 @@ std::vector<call*> phone_calls(const phone& ph)
     return calls;
 }
 
+call* phone_find_call(const phone& ph, call_id id)
+{
+    return search_lines(ph, [id](const line& ln) { return line_find_call(ln, id); });
+}
+
 bool phone_has_replaced_dialog(const phone& ph, std::string_view replaces)
 {
     return std::ranges::any_of(phone_calls(ph),

@@ -43,6 +43,9 @@ ct_session* phone_search_ct_session_by_call(const phone& ph, const call& c);
 /// Every call, those in transfer sessions included.
 std::vector<call*> phone_calls(const phone& ph);
 
+/// By its id, wherever it is.
+call* phone_find_call(const phone& ph, call_id id);
+
 /// Whether any of them has the dialog that a Replaces value names.
 bool phone_has_replaced_dialog(const phone& ph, std::string_view replaces);
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::uint16_t dns_port = 53;
 constexpr std::uint16_t default_link_port = 5060;
-constexpr std::size_t max_name_servers = 10;
 constexpr std::size_t max_line_length = 98; // without its line end
 
 // Our queries allow a server no more than 512 bytes.
@@ -51,12 +50,27 @@ void read_hosts(resolver& dns, std::string_view hosts)
     }
 }
 
-void remember(resolver& dns, std::string_view name, ipv4_address address)
+/// Keeps an address, or the news that the name has none.
+std::optional<ipv4_address> remember(resolver& dns, std::string_view name,
+                                     std::optional<ipv4_address> address)
 {
     std::erase_if(dns.cache, [&](const lookup_item& item) { return iequals(item.name, name); });
     if (dns.cache.size() == max_learned_names)
         dns.cache.erase(dns.cache.begin());
-    dns.cache.push_back({std::string(name), address, monotonic_now() + lookup_lifetime});
+    const auto lifetime = address ? duration(lookup_lifetime) : duration(failure_lifetime);
+    dns.cache.push_back({std::string(name), address, monotonic_now() + lifetime});
+    return address;
+}
+
+const lookup_item* find_known(const resolver& dns, std::string_view name)
+{
+    for (const auto* known : {&dns.hosts, &dns.cache}) {
+        for (const lookup_item& item : *known) {
+            if (iequals(item.name, name) && monotonic_now() < item.expiry)
+                return &item;
+        }
+    }
+    return nullptr;
 }
 
 std::uint16_t new_query_id()
@@ -64,8 +78,13 @@ std::uint16_t new_query_id()
     return static_cast<std::uint16_t>(random_u32());
 }
 
+struct server_answer {
+    dns_answer answer;
+    std::size_t server; // its place in the list
+};
+
 /// The next datagram, if it is an answer from one of our name servers.
-std::optional<dns_answer> receive_answer(const resolver& dns, int fd)
+std::optional<server_answer> receive_answer(const resolver& dns, int fd)
 {
     answer_buffer buffer;
     socket_address source;
@@ -76,21 +95,55 @@ std::optional<dns_answer> receive_answer(const resolver& dns, int fd)
     }
     if (datagram->empty())
         log_info("recv 0 byte!");
-    if (std::ranges::count(dns.name_servers, source.ipv4().value_or(ipv4_endpoint{})) == 0)
+    const auto server =
+        std::ranges::find(dns.name_servers, source.ipv4().value_or(ipv4_endpoint{}));
+    if (server == dns.name_servers.end())
         return std::nullopt;
-    return dns_parse_answer(*datagram);
+    auto answer = dns_parse_answer(*datagram);
+    if (!answer)
+        return std::nullopt;
+    return server_answer{std::move(*answer),
+                         static_cast<std::size_t>(server - dns.name_servers.begin())};
+}
+
+enum class verdict { open, found, no_address };
+
+/// Whether an answer to the query of a look-up ends it. A server that fails leaves it to the
+/// others.
+verdict weigh(const resolver& dns, const server_answer& heard,
+              std::bitset<max_name_servers>& failed_servers)
+{
+    switch (heard.answer.outcome) {
+    case dns_outcome::address:
+        return verdict::found;
+    case dns_outcome::no_address:
+        return verdict::no_address;
+    case dns_outcome::server_failure:
+        failed_servers.set(heard.server);
+        break;
+    }
+    return failed_servers.count() == dns.name_servers.size() ? verdict::no_address : verdict::open;
+}
+
+/// What an answer that ends a look-up teaches.
+std::optional<ipv4_address> learn(resolver& dns, std::string_view name, verdict outcome,
+                                  const dns_answer& answer)
+{
+    return remember(dns, name,
+                    outcome == verdict::found ? std::optional(answer.address) : std::nullopt);
 }
 
 timer_result resolver_run(resolver& dns);
 
-/// The timer runs only while somebody waits, and stands at the oldest one's deadline.
+/// The timer runs only while somebody waits, and stands at the earliest deadline.
 void arm_deadline(resolver& dns)
 {
     ktimer_reset(dns.timers, resolver_run, dns);
-    if (const wait_item* oldest = klist_first(dns.wait_list)) {
-        const auto rest = std::chrono::ceil<milliseconds>(oldest->deadline - monotonic_now());
-        ktimer_set(dns.timers, std::max(rest, 0ms), resolver_run, dns);
-    }
+    if (dns.wait_list.empty())
+        return;
+    const wait_item& first = *std::ranges::min_element(dns.wait_list, {}, &wait_item::deadline);
+    const auto rest = std::chrono::ceil<milliseconds>(first.deadline - monotonic_now());
+    ktimer_set(dns.timers, std::max(rest, 0ms), resolver_run, dns);
 }
 
 /// Ends the look-ups that match. All have left the list before a completion can start another.
@@ -101,11 +154,8 @@ void complete(resolver& dns, Matches matches, std::optional<ipv4_address> addres
     while (auto item = klist_remove_get(dns.wait_list, matches))
         klist_push_back(ended, std::move(item));
     arm_deadline(dns);
-    for (const wait_item& item : ended) {
-        if (address)
-            remember(dns, item.name, *address);
+    for (const wait_item& item : ended)
         item.done(address);
-    }
 }
 
 timer_result resolver_run(resolver& dns)
@@ -125,19 +175,22 @@ void resolv_send(ksock& socket)
 
 void resolv_recv(resolver& dns)
 {
-    const auto answer = receive_answer(dns, dns.socket.get());
-    if (!answer)
+    const auto heard = receive_answer(dns, dns.socket.get());
+    if (!heard)
         return;
-    const wait_item* asked = klist_search(dns.wait_list, [&](const wait_item& item) {
-        return item.query_id == answer->id && dns_answer_names(*answer, item.name);
+    wait_item* asked = klist_search(dns.wait_list, [&](const wait_item& item) {
+        return item.query_id == heard->answer.id && dns_answer_names(heard->answer, item.name);
     });
     if (!asked)
+        return;
+    const verdict outcome = weigh(dns, *heard, asked->failed_servers);
+    if (outcome == verdict::open)
         return;
     // Only the name that was asked for: whoever owns it can make any other name its alias.
     const auto same_name = [name = asked->name](const wait_item& item) {
         return iequals(item.name, name);
     };
-    complete(dns, same_name, answer->address);
+    complete(dns, same_name, learn(dns, asked->name, outcome, heard->answer));
 }
 
 } // namespace
@@ -191,23 +244,29 @@ bool resolver_start(resolver& dns, std::string_view config_path, std::string_vie
 
 std::optional<ipv4_address> resolver_lookup(const resolver& dns, std::string_view name)
 {
-    for (const auto* known : {&dns.hosts, &dns.cache}) {
-        for (const lookup_item& item : *known) {
-            if (iequals(item.name, name) && monotonic_now() < item.expiry)
-                return item.address;
-        }
-    }
-    return std::nullopt;
+    const lookup_item* known = find_known(dns, name);
+    return known ? known->address : std::nullopt;
 }
 
-void resolver_go(resolver& dns, std::string_view name, name_service::completion done)
+bool resolver_knows_no_address(const resolver& dns, std::string_view name)
+{
+    const lookup_item* known = find_known(dns, name);
+    return known && !known->address;
+}
+
+void resolver_go(resolver& dns, std::string_view name, name_service::completion done,
+                 seconds timeout)
 {
     const auto crowded_out =
         dns.wait_list.size() == max_waiting_lookups ? klist_pop(dns.wait_list) : nullptr;
 
-    wait_item item{std::string(name), new_query_id(), monotonic_now() + lookup_timeout,
-                   std::move(done)};
-    if (const auto query = dns_make_query(name, item.query_id)) {
+    const std::uint16_t id = new_query_id();
+    const auto query =
+        resolver_knows_no_address(dns, name) ? std::nullopt : dns_make_query(name, id);
+    // A name that cannot be asked for, or is known to have no address, fails at the next turn.
+    const instant now = monotonic_now();
+    wait_item item{std::string(name), id, query ? now + timeout : now, std::move(done)};
+    if (query) {
         for (const ipv4_endpoint& server : dns.name_servers)
             ksock_sendto(dns.sockets, dns.socket.get(), *query, server);
     }
@@ -236,12 +295,13 @@ std::optional<ipv4_address> resolver_instant_go(resolver& dns, std::string_view 
         send_to(socket.get(), *query, server);
 
     // The clock is read each time, or a stream of wrong answers would hold us for ever.
+    std::bitset<max_name_servers> failed_servers;
     while (monotonic_now() < deadline && wait_ready(socket.get(), POLLIN, deadline)) {
-        const auto answer = receive_answer(dns, socket.get());
-        if (answer && answer->id == id && dns_answer_names(*answer, name)) {
-            remember(dns, name, answer->address);
-            return answer->address;
-        }
+        const auto heard = receive_answer(dns, socket.get());
+        if (!heard || heard->answer.id != id || !dns_answer_names(heard->answer, name))
+            continue;
+        if (const verdict outcome = weigh(dns, *heard, failed_servers); outcome != verdict::open)
+            return learn(dns, name, outcome, heard->answer);
     }
     if (monotonic_now() < deadline)
         log_info("poll error:%m");

@@ -2,7 +2,6 @@
 
 #include "kernel/log.h"
 #include "model/phone.h"
-#include "sip/host_address.h"
 #include "sip/message_forms.h"
 #include "sip/routing.h"
 
@@ -83,27 +82,31 @@ void set_binding(osip_message_t& request, alias& account, const contact& number)
 
 } // namespace
 
-message_ptr build_register_msg(alias& account, std::string_view target, contact& number)
+std::optional<std::string> register_host(const alias& account, std::string_view target)
 {
-    std::string host(domain_of(account));
-    if (!target.empty()) {
+    if (target.empty())
+        return std::string(domain_of(account));
+    const address_ptr address = address_parse(target);
+    if (!address || !address->url->host)
+        return std::nullopt;
+    return std::string(address->url->host);
+}
+
+message_ptr build_register_msg(alias& account, std::string_view target, contact& number,
+                               std::optional<ipv4_address> written)
+{
+    if (!target.empty())
         log_info("contact:%s", target);
-        const address_ptr address = address_parse(target);
-        if (!address || !address->url->host) {
-            log_info("contact error!");
-            return nullptr;
-        }
-        host = address->url->host;
+    std::optional<std::string> host = register_host(account, target);
+    if (!host) {
+        log_info("contact error!");
+        return nullptr;
     }
-    uri_ptr uri = target.empty() ? server_uri(account, {}) : make_uri({}, host);
+    uri_ptr uri = target.empty() ? server_uri(account, {}) : make_uri({}, *host);
+    if (written)
+        host = to_string(*written);
 
-    // A name that does not resolve stays: the registrar may know it all the same.
-    if (settings.gi_reg_mode == 1) {
-        if (const auto address = sdp_c_addr_resolver(phone_of(account), host, &account))
-            host = to_string(*address);
-    }
-
-    message_ptr request = number_request(number, "REGISTER", std::move(uri), host);
+    message_ptr request = number_request(number, "REGISTER", std::move(uri), *host);
     if (!request)
         return nullptr;
     if (!settings.gi_reg_send_star)

@@ -2,6 +2,7 @@
 // counter. A builder gives null after logging why.
 #pragma once
 
+#include "common/socket.h"
 #include "sipstack/handles.h"
 
 namespace pvx::dolcan {
@@ -9,8 +10,14 @@ namespace pvx::dolcan {
 struct alias;
 struct contact;
 
-/// `target` is the address to which a registrar has redirected us, or empty.
-message_ptr build_register_msg(alias& account, std::string_view target, contact& number);
+/// The host that a REGISTER names: the registrar's domain, or that of the address to which a
+/// registrar has redirected us; nothing when that address does not parse.
+std::optional<std::string> register_host(const alias& account, std::string_view target);
+
+/// `target` is that address, or empty. `written`, when given, stands for the host in the From and
+/// To addresses.
+message_ptr build_register_msg(alias& account, std::string_view target, contact& number,
+                               std::optional<ipv4_address> written = std::nullopt);
 
 message_ptr build_options_msg(alias& account, contact& number);
 message_ptr build_subscribe_msg(alias& account, std::string_view event);

@@ -1,6 +1,7 @@
 #include "sip/media.h"
 
 #include "kernel/log.h"
+#include "model/lookup.h"
 #include "model/phone.h"
 #include "sip/host_address.h"
 #include "sip/line_sdp.h"
@@ -62,6 +63,28 @@ channel_info empty_channel()
     return {.id = call::channel, .type = rtp_channel_type, .flag = both_directions};
 }
 
+void point_at(channel_info& channel, ipv4_address peer, std::uint16_t port)
+{
+    channel.remote_rtp = {peer, port};
+    channel.remote_rtcp = rtcp_beside(*channel.remote_rtp);
+}
+
+/// Points the channel at the peer once its name is known. By then the call may have ended, or
+/// opened or set its channel anew, which makes this address stale.
+host_found point_channel_later(phone& ph, const call& c, std::uint16_t port)
+{
+    return [&ph, id = c.id, version = c.channel_version, port](std::optional<ipv4_address> found) {
+        call* still = phone_find_call(ph, id);
+        if (!still || still->channel_version != version)
+            return;
+        log_info("addr:%s  port:%d", to_string(found.value_or(ipv4_any)), port);
+        channel_info channel{.id = call::channel, .type = rtp_channel_type};
+        point_at(channel, found.value_or(ipv4_any), port);
+        if (!mg_set_channel_info(still->session, call::channel, channel))
+            function_failed();
+    };
+}
+
 enum class channel_ends { remote, both };
 
 /// Sets the codec, the peer's addresses from its line that carries the media, and our own from
@@ -78,8 +101,11 @@ bool set_channel(phone& ph, call& c, const std::optional<media_line>& theirs,
 
     channel_info channel = empty_channel();
     channel.codec = codec;
-    channel.remote_rtp = {sdp_c_addr_resolver(ph, host, c.alias).value_or(ipv4_any), *port};
-    channel.remote_rtcp = rtcp_beside(*channel.remote_rtp);
+    // A name that has to be asked for leaves the peer's address as it was until the answer.
+    ++c.channel_version;
+    const host_lookup peer = sdp_c_addr_find(ph, host, c.alias, point_channel_later(ph, c, *port));
+    if (!peer.pending)
+        point_at(channel, peer.address.value_or(ipv4_any), *port);
 
     if (ends == channel_ends::both) {
         const auto local_port = ours ? sdp_port(*ours) : std::nullopt;
@@ -138,6 +164,7 @@ bool switch_channel(call& c, channel_enable mode)
 bool open_session(call& c)
 {
     mg_close_session(c.session); // first, so that the new session can have its port
+    ++c.channel_version;
     c.session = mg_create_session(line_of(c).mgcli.get());
     return c.session || function_failed();
 }
@@ -286,12 +313,14 @@ bool phone_restore_media(phone& ph, call& c)
 
 bool phone_close_channel(phone&, call& c)
 {
+    ++c.channel_version;
     return mg_close_channel(c.session, call::channel);
 }
 
 void phone_close_media(phone&, call& c)
 {
     log_info("phone close media");
+    ++c.channel_version;
     mg_close_session(c.session);
 }
 

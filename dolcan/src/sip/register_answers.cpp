@@ -177,7 +177,8 @@ void end_logout_of(contact& number)
     forget_binding(number);
     ktimer_reset(timers, alias_register_timer, account);
     const bool others_under_way = klist_search(account.contact_list, [&](contact& other) {
-        return other.reg_trans || ktimer_is_set(timers, {contact_register_timer, other});
+        return other.reg_trans || other.register_waits ||
+               ktimer_is_set(timers, {contact_register_timer, other});
     });
     if (!others_under_way)
         account.i_state = registration::none;

@@ -5,6 +5,7 @@
 #include "model/ui_messages.h"
 #include "sip/account_builders.h"
 #include "sip/digest.h"
+#include "sip/host_address.h"
 #include "sip/message_forms.h"
 #include "sip/transactions.h"
 
@@ -52,6 +53,51 @@ bool register_held_back(contact& number)
     log_info("REGISTER of %s held back for %d ms", number.s_digits, left.count());
     ktimer_restart(timers_of(number), left, contact_register_timer, number);
     return true;
+}
+
+bool register_now(alias& account, std::string_view target, contact& number,
+                  std::optional<ipv4_address> written)
+{
+    message_ptr request = build_register_msg(account, target, number, written);
+    if (!request) {
+        log_info("build registration message error!");
+        return false;
+    }
+    // A challenge is kept only when the phone computes it, so these always add credentials. The
+    // request that answers it is the challenged one again, From tag and all.
+    if (number.www_auth || number.proxy_auth)
+        set_tag(*request->from, number.s_challenged_tag);
+    if (number.www_auth)
+        add_www_auth(*request, nullptr, number, *number.www_auth);
+    else if (number.proxy_auth)
+        add_proxy_auth(*request, nullptr, number, *number.proxy_auth);
+    if (settings.gi_reg_send_star)
+        set_provider_binding(*request, account, number);
+
+    osip_transaction_t* transaction = phone_send_request(phone_of(account), std::move(request));
+    if (!transaction)
+        return false;
+    if (settings.gi_reg_mode == 0) {
+        number.www_auth.reset();
+        number.proxy_auth.reset();
+    }
+    log_info("alias addr:%p reg_trans addr:%p, digits:%s server:%s", &account, transaction,
+             number.s_digits, account.s_server);
+    number.reg_trans = transaction;
+    return true;
+}
+
+/// The REGISTER that waits for the address of its host, unless another has overtaken it.
+host_found register_when_known(alias& account, std::string_view target, contact& number)
+{
+    return [&account, target = std::string(target), &number,
+            version = number.register_version](std::optional<ipv4_address> address) {
+        if (number.register_version != version)
+            return;
+        number.register_waits = false;
+        if (!register_held_back(number))
+            register_now(account, target, number, address);
+    };
 }
 
 } // namespace
@@ -129,8 +175,11 @@ void alias_register_stop(alias& account)
 {
     ktimer& timers = timers_of(account);
     ktimer_reset(timers, alias_register_timer, account);
-    for (contact& number : account.contact_list)
+    for (contact& number : account.contact_list) {
         ktimer_reset(timers, contact_register_timer, number);
+        ++number.register_version;
+        number.register_waits = false;
+    }
 }
 
 void clear_alias_reg_trans(alias& account)
@@ -150,33 +199,18 @@ bool alias_register_send(alias& account, std::string_view target, contact& numbe
 {
     if (register_held_back(number))
         return true;
-    message_ptr request = build_register_msg(account, target, number);
-    if (!request) {
-        log_info("build registration message error!");
-        return false;
-    }
-    // A challenge is kept only when the phone computes it, so these always add credentials. The
-    // request that answers it is the challenged one again, From tag and all.
-    if (number.www_auth || number.proxy_auth)
-        set_tag(*request->from, number.s_challenged_tag);
-    if (number.www_auth)
-        add_www_auth(*request, nullptr, number, *number.www_auth);
-    else if (number.proxy_auth)
-        add_proxy_auth(*request, nullptr, number, *number.proxy_auth);
-    if (settings.gi_reg_send_star)
-        set_provider_binding(*request, account, number);
+    ++number.register_version;
+    number.register_waits = false;
+    const auto host = settings.gi_reg_mode == 1 ? register_host(account, target) : std::nullopt;
+    if (!host)
+        return register_now(account, target, number, std::nullopt);
 
-    osip_transaction_t* transaction = phone_send_request(phone_of(account), std::move(request));
-    if (!transaction)
-        return false;
-    if (settings.gi_reg_mode == 0) {
-        number.www_auth.reset();
-        number.proxy_auth.reset();
-    }
-    log_info("alias addr:%p reg_trans addr:%p, digits:%s server:%s", &account, transaction,
-             number.s_digits, account.s_server);
-    number.reg_trans = transaction;
-    return true;
+    // This mode writes the address of the host, which is asked for beside the loop. Where the name
+    // does not resolve, the proxy stands in, or else the name stays: the registrar may know it.
+    const host_lookup found = sdp_c_addr_find(phone_of(account), *host, &account,
+                                              register_when_known(account, target, number));
+    number.register_waits = found.pending;
+    return found.pending || register_now(account, target, number, found.address);
 }
 
 timer_result alias_register_timer(alias& account)

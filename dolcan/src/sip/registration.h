@@ -47,9 +47,9 @@ void clear_alias_reg_trans(alias& account);
 /// wait early.
 void contact_hold_register(contact& number, milliseconds wait);
 
-/// Sends one REGISTER, or plans it for the end of the number's wait. `target` is the address to
-/// which a registrar has redirected us, or empty; a REGISTER that has to wait goes to the
-/// registrar.
+/// Sends one REGISTER, or plans it for the end of the number's wait, or in reg mode 1 perhaps for
+/// when the address of its host is known. `target` is the address to which a registrar has
+/// redirected us, or empty; a REGISTER that has to wait goes to the registrar.
 bool alias_register_send(alias& account, std::string_view target, contact& number);
 
 /// Registers every number of the account.

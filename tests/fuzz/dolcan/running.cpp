@@ -4,6 +4,7 @@
 #include "tests/fuzz/door.h"
 #include "tests/fuzz/script.h"
 #include "tests/scenario/dolcan/support/rig.h"
+#include "tests/support/scripted_name_server.h"
 
 namespace pvx::test {
 namespace {
@@ -46,6 +47,12 @@ public:
         add_account(0, "101", peer);
         add_account(1, "102", peer);
         start(script_options(input, dolcan_options));
+        // Names in descriptions are asked of a stand-in, which answers when the script says.
+        app().resolver.name_servers = {names_.address()};
+        clock.neighbours = [this, served = clock.neighbours] {
+            served();
+            names_.serve();
+        };
         script_play(input, cues_, deliver);
         end_everything();
     }
@@ -123,11 +130,16 @@ private:
         {'N', on_call([](peer_call& c) { c.notify(200); })},
         {'Q', [this] { peer.automatic.clear(); }},
         {'K', [this] { peer.acknowledges = false; }},
+        // The name server.
+        {'D', [this] { names_.release(); }},
+        {'Z', [this] { names_.way = scripted_name_server::manner::nxdomain; }},
         // The gateway, and time.
         {'G', [this] { gateway.vanish(), gateway.come_back(), clock.advance(2s); }},
         {'.', [this] { clock.advance(1s); }},
         {':', [this] { clock.advance(33s); }},
     };
+
+    scripted_name_server names_;
 };
 
 /// The headers of the message that an answer to it repeats.

@@ -1,6 +1,7 @@
 // Logging in, staying logged in and logging out.
 #include "common/format.h"
 #include "tests/scenario/dolcan/support/registrar.h"
+#include "tests/support/scripted_name_server.h"
 
 namespace pvx::test {
 namespace {
@@ -325,6 +326,67 @@ TEST_F(Registration, RegMode1KeepsItsCredentialsNamesTheAddressAndSendsOptions)
     ASSERT_THAT(keepalives, SizeIs(2));
     EXPECT_EQ(keepalives[1].time, 91s);
     EXPECT_EQ(keepalives[1].uri(), "sip:" + peer.address());
+}
+
+TEST_F(Registration, RegMode1WaitsForTheAddressOfItsDomainWithoutStoppingThePhone)
+{
+    scripted_name_server names;
+    clock.neighbours = [&names, served = clock.neighbours] {
+        served();
+        names.serve();
+    };
+    peer.automatic.erase("REGISTER");
+    // How the name server answers, when, and what the REGISTER names. For a name without an address
+    // the account's proxy, which is its server here, stands in, as it did when the phone stopped
+    // for the name for up to 5 s.
+    const struct {
+        scripted_name_server::manner way;
+        milliseconds wait;
+        const char* to;
+    } cases[] = {
+        {scripted_name_server::manner::answers, 2s, "<sip:101@192.0.2.99>"},
+        {scripted_name_server::manner::nxdomain, 0s, "<sip:101@127.0.0.1>"},
+        {scripted_name_server::manner::silent, 5s, "<sip:101@127.0.0.1>"},
+    };
+    for (const auto& [way, wait, to] : cases) {
+        names.way = way;
+        ASSERT_EQ(launch({"--reg-mode", "1", "--domain", "pbx.example.invalid"}),
+                  dolcan::start_result::running);
+        app().resolver.name_servers = {names.address()};
+        const milliseconds start = clock.elapsed();
+        clock.settle();
+        EXPECT_EQ(peer.request("OPTIONS").final_status(), 200) << to;
+        EXPECT_EQ(clock.elapsed(), start) << to;
+        if (wait > 0s) {
+            EXPECT_FALSE(peer.has("REGISTER")) << to;
+            clock.advance(wait);
+            names.release();
+            clock.settle();
+        }
+        const sip_text request = peer.take("REGISTER");
+        EXPECT_EQ(request.header("To"), to);
+        EXPECT_EQ(request.time, start + wait) << to;
+    }
+
+    // Registered, the phone asks again once it has forgotten the address. A logout overtakes the
+    // refresh that waits for it, and only the logout goes.
+    names.way = scripted_name_server::manner::answers;
+    peer.automatic["REGISTER"] = 200;
+    ASSERT_EQ(launch({"--reg-mode", "1", "--domain", "pbx.example.invalid"}),
+              dolcan::start_result::running);
+    app().resolver.name_servers = {names.address()};
+    const int queries = names.queries;
+    clock.settle();
+    names.release();
+    for (int refresh = 0; names.queries == queries + 1 && refresh < 30; ++refresh)
+        clock.advance(150s);
+    ASSERT_EQ(names.queries, queries + 2);
+    peer.take_all();
+    ui.send(":logout");
+    names.release();
+    clock.settle();
+    EXPECT_THAT(peer.take("REGISTER").header("Contact"), HasSubstr("expires=0"));
+    EXPECT_FALSE(peer.has("REGISTER"));
 }
 
 TEST_F(Registration, OnlyADateThatParsesSetsTheClock)

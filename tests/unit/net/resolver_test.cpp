@@ -2,7 +2,7 @@
 #include "net/srv.h"
 #include "net/stun_tools.h"
 #include "tests/support/hex.h"
-#include "tests/support/scripted_udp.h"
+#include "tests/support/scripted_name_server.h"
 #include "tests/support/stepped_clock.h"
 #include "tests/support/temp_root.h"
 
@@ -11,21 +11,19 @@
 namespace pvx::dolcan {
 namespace {
 
+using test::dns_rcode;
+using test::dns_refusal_of;
 using test::from_hex;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::SizeIs;
 
 constexpr ipv4_address answered{0x0A000007};
 constexpr const char* a_record = "c00c 0001 0001 00000e10 0004 0a000007";
 
-/// The query turned into its answer. In a record, c00c points at the name that was asked for.
-bytes answer_to(bytes query, std::initializer_list<const char*> records = {a_record})
+bytes answer_to(bytes query, std::initializer_list<std::string> records = {a_record})
 {
-    query[2] |= 0x80;
-    query[7] = static_cast<std::uint8_t>(records.size());
-    for (const char* record : records)
-        std::ranges::copy(from_hex(record), std::back_inserter(query));
-    return query;
+    return test::dns_answer_to(std::move(query), records);
 }
 
 struct Resolver : testing::Test, obj_header {
@@ -98,7 +96,6 @@ TEST_F(Resolver, ForgedAndUselessAnswersAreIgnoredUntilTheLookUpFails)
         ++other[changed];
         server.reply(answer_to(other));
     }
-    server.reply(answer_to(query, {"c00c 0005 0001 00000e10 0004 0178c00c"})); // an alias alone
     server.reply({});
     clock.advance(30s);
     ask("later.test");
@@ -109,6 +106,80 @@ TEST_F(Resolver, ForgedAndUselessAnswersAreIgnoredUntilTheLookUpFails)
     EXPECT_THAT(results, ElementsAre("sip.test failed"));
     clock.advance(30s);
     EXPECT_EQ(results.back(), "later.test failed");
+}
+
+TEST_F(Resolver, AnAnswerWithoutAddressEndsTheLookUpAtOnceAndIsRememberedForAWhile)
+{
+    const std::pair<std::string, std::function<bytes(bytes)>> answers[] = {
+        {"nxdomain.test",
+         [](bytes query) { return dns_refusal_of(std::move(query), dns_rcode::nxdomain); }},
+        {"no-a-record.test", [](bytes query) { return answer_to(std::move(query), {}); }},
+        {"alias-alone.test",
+         [](bytes query) {
+             return answer_to(std::move(query), {"c00c 0005 0001 00000e10 0004 0178c00c"});
+         }},
+    };
+    for (const auto& [host, answer] : answers) {
+        results.clear();
+        server.reply(answer(ask(host)));
+        clock.settle();
+        EXPECT_THAT(results, ElementsAre(host + " failed"));
+        EXPECT_TRUE(resolver_knows_no_address(dns, host)) << host;
+        EXPECT_FALSE(resolver_lookup(dns, host)) << host;
+
+        // Asked again, it fails at the next turn of the loop, without a query.
+        resolver_go(dns, host, [&](std::optional<ipv4_address> address) {
+            results.push_back(host + (address ? " found" : " failed again"));
+        });
+        EXPECT_THAT(results, SizeIs(1)) << host;
+        clock.settle();
+        EXPECT_EQ(results.back(), host + " failed again");
+        EXPECT_FALSE(server.receive()) << host;
+    }
+    clock.advance(failure_lifetime);
+    for (const auto& [host, answer] : answers)
+        EXPECT_FALSE(resolver_knows_no_address(dns, host)) << host;
+    EXPECT_FALSE(ktimer_get_timeout(timers));
+}
+
+TEST_F(Resolver, NameThatDnsCannotCarryFailsAtTheNextTurnWithoutAQuery)
+{
+    const std::string too_long = std::string(64, 'a') + ".test"; // a label has 63 bytes at most
+    resolver_go(dns, too_long, [&](std::optional<ipv4_address> address) {
+        results.push_back(address ? "found" : "failed");
+    });
+    EXPECT_THAT(results, IsEmpty());
+    clock.settle();
+    EXPECT_THAT(results, ElementsAre("failed"));
+    EXPECT_EQ(clock.elapsed(), 0s);
+    EXPECT_FALSE(server.receive());
+}
+
+TEST_F(Resolver, ServersThatCannotTellEndTheLookUpOnlyWhenNoneIsLeft)
+{
+    test::scripted_udp second;
+    dns.name_servers.push_back(second.address());
+    const bytes query = ask("sip.test");
+    EXPECT_EQ(second.receive(), query);
+
+    server.reply(dns_refusal_of(query, dns_rcode::servfail));
+    server.reply(dns_refusal_of(query, dns_rcode::refused)); // the same server again counts once
+    clock.settle();
+    EXPECT_THAT(results, IsEmpty());
+    EXPECT_FALSE(resolver_knows_no_address(dns, "sip.test"));
+
+    second.reply(dns_refusal_of(query, dns_rcode::refused));
+    clock.settle();
+    EXPECT_THAT(results, ElementsAre("sip.test failed"));
+    EXPECT_TRUE(resolver_knows_no_address(dns, "sip.test"));
+
+    // One server that cannot tell leaves the answer to the other.
+    const bytes later = ask("later.test");
+    server.reply(dns_refusal_of(later, dns_rcode::servfail));
+    second.receive();
+    second.reply(answer_to(later));
+    clock.settle();
+    EXPECT_EQ(results.back(), "later.test 10.0.0.7");
 }
 
 TEST_F(Resolver, WhatAStrangerCanMakeItKeepIsBounded)
@@ -141,6 +212,21 @@ TEST_F(Resolver, BlockingLookUpFollowsAnAliasAndGivesUpInTime)
     forge = false;
     EXPECT_EQ(resolver_instant_go(dns, "sip.test.", 5s), answered);
     EXPECT_EQ(resolver_lookup(dns, "sip.test."), answered);
+}
+
+TEST_F(Resolver, BlockingLookUpEndsAtOnceWhenTheNameHasNoAddress)
+{
+    clock.neighbours = [&] {
+        if (auto query = server.receive())
+            server.reply(dns_refusal_of(*query, dns_rcode::nxdomain));
+    };
+    EXPECT_FALSE(resolver_instant_go(dns, "nxdomain.test", 5s));
+    EXPECT_LT(clock.elapsed(), 1s);
+    EXPECT_TRUE(resolver_knows_no_address(dns, "nxdomain.test"));
+
+    // The phone's own names are asked for again all the same.
+    EXPECT_FALSE(resolver_instant_go(dns, "nxdomain.test", 5s));
+    EXPECT_LT(clock.elapsed(), 1s);
 }
 
 TEST(SrvAnswer, SortsByPriorityMatchesWholeNamesAndSurvivesEveryCut)
