@@ -58,7 +58,7 @@ whole_phone::~whole_phone()
 {
     if (board_->running()) {
         board_->signal(SIGTERM);
-        EXPECT_EQ(board_->wait(), 0);
+        EXPECT_EQ(board_->wait(), 0) << "phone " << number_ << " did not end when told to";
     }
     for (const char* part : parts) {
         const std::string text = log(part);
