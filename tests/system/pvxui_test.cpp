@@ -45,9 +45,15 @@ struct Pvxui : testing::Test {
         return serve_until([&] { return !program->running(); }) ? program->wait().value() : -1;
     }
 
+    /// Until pvxui reads the pipe, there is no one to write to, and a plain open would wait for it.
     void write_to_pipe(std::string_view text)
     {
-        ASSERT_TRUE(write_all(open_file("/etc/ipin", O_WRONLY).get(), as_bytes(text)));
+        unique_fd pipe;
+        ASSERT_TRUE(serve_until([&] {
+            return static_cast<bool>(pipe = open_file("/etc/ipin", O_WRONLY | O_NONBLOCK));
+        })) << "pvxui does not read its pipe; it printed\n"
+            << program->output_tail();
+        ASSERT_TRUE(write_all(pipe.get(), as_bytes(text)));
     }
 
     temp_root root;

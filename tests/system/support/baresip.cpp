@@ -26,9 +26,12 @@ arguments configure(const temp_root& root, std::string_view user)
 
 baresip::baresip(std::string_view user) : process_(root_, configure(root_, user))
 {
-    EXPECT_TRUE(wait_until([] { return tcp_port_listens(control_address.port); }));
+    EXPECT_TRUE(wait_until([] { return tcp_port_listens(control_address.port); }))
+        << "baresip does not listen for commands; it printed\n"
+        << process_.output_tail();
     control_ = open_socket(AF_INET, SOCK_STREAM);
-    EXPECT_TRUE(connect_socket(control_.get(), control_address, patience));
+    EXPECT_TRUE(connect_socket(control_.get(), control_address, patience))
+        << "cannot connect to baresip's commands";
     EXPECT_TRUE(process_.await_output("200 OK")) << "baresip did not register";
 }
 
@@ -39,18 +42,22 @@ void baresip::command(std::string_view name, std::string_view parameter)
                          monotonic_now() + patience));
 }
 
-bool baresip::await_event(std::string_view type)
+::testing::AssertionResult baresip::await_event(std::string_view type)
 {
     const std::string mark = format(R"("type":"%s")", type);
-    return wait_until([&] {
-        bytes buffer(4096);
-        if (const auto received = receive_from(control_.get(), buffer))
-            unread_ += as_text(*received);
-        const auto at = unread_.find(mark);
-        if (at != std::string::npos)
-            unread_.erase(0, at + mark.size());
-        return at != std::string::npos;
-    });
+    std::size_t at = std::string::npos;
+    if (wait_until([&] {
+            bytes buffer(4096);
+            if (const auto received = receive_from(control_.get(), buffer))
+                unread_ += as_text(*received);
+            return (at = unread_.find(mark)) != std::string::npos;
+        })) {
+        unread_.erase(0, at + mark.size());
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "baresip sent no " << type << " but\n"
+                                         << tail(unread_) << "\nand printed\n"
+                                         << process_.output_tail();
 }
 
 std::string baresip::recording() const

@@ -18,7 +18,7 @@ public:
     void command(std::string_view name, std::string_view parameter = "");
 
     /// Waits for the next event of this type, such as "CALL_ESTABLISHED" or "CALL_CLOSED".
-    [[nodiscard]] bool await_event(std::string_view type);
+    [[nodiscard]] ::testing::AssertionResult await_event(std::string_view type);
 
     /// The WAV file of what it has heard in its latest call; empty before there is one.
     std::string recording() const;

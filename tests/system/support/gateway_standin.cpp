@@ -152,7 +152,9 @@ void gateway_standin::restart()
     arguments command{built_program("pvxsim"), "gateway"};
     command.insert(command.end(), paths_.begin(), paths_.end());
     process_.emplace(root_, command);
-    EXPECT_TRUE(wait_until([this] { return sessions() >= 0; }));
+    EXPECT_TRUE(wait_until([this] { return sessions() >= 0; }))
+        << "the gateway does not answer; it printed\n"
+        << process_->output_tail();
 }
 
 } // namespace pvx::test

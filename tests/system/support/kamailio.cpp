@@ -21,7 +21,9 @@ arguments command_line(const temp_root& root, const arguments& switches)
 
 kamailio::kamailio(const arguments& switches) : process_(root_, command_line(root_, switches))
 {
-    EXPECT_TRUE(wait_until([] { return udp_port_is_bound(5060); })) << "Kamailio did not start";
+    EXPECT_TRUE(wait_until([] { return udp_port_is_bound(5060); }))
+        << "Kamailio did not start; it printed\n"
+        << process_.output_tail();
 }
 
 } // namespace pvx::test

@@ -17,7 +17,7 @@ public:
     /// A line "SIP> METHOD from=USER cseq=N" for each request and "SIP< STATUS METHOD" for each
     /// answer that passed.
     std::string log() const { return process_.output(); }
-    [[nodiscard]] bool await_log(std::string_view part) const
+    [[nodiscard]] ::testing::AssertionResult await_log(std::string_view part) const
     {
         return process_.await_output(part);
     }

@@ -83,53 +83,44 @@ std::string configuration(std::string_view user, std::uint16_t sip_port,
                   kamailio::password);
 }
 
-unique_fd make_input(const temp_root& root, std::string_view user, std::uint16_t sip_port,
-                     media_encryption encryption)
+arguments configure(const temp_root& root, std::string_view user, std::uint16_t sip_port,
+                    media_encryption encryption)
 {
     give_loopback_a_network();
     root.write("/linphonerc", configuration(user, sip_port, encryption));
     root.write("/tone.wav", tone_wav(linphone::tone_hz));
     root.write("/.local/share/linphone/.keep", ""); // its database
-    return open_console_input(root);
-}
-
-arguments command_line()
-{
-    // Its standard input is the FIFO, which never ends while the test holds it open.
-    return {"sh", "-c", R"(exec "$0" -c linphonerc <input)", "linphonec"};
+    return {"linphonec", "-c", "linphonerc"};
 }
 
 } // namespace
 
 linphone::linphone(std::string_view user, std::uint16_t sip_port, media_encryption encryption)
-    : input_(make_input(root_, user, sip_port, encryption)),
-      process_(root_, command_line(), {format("HOME=%s", root_.path())})
+    : console_(root_, configure(root_, user, sip_port, encryption),
+               {format("HOME=%s", root_.path())}, "linphone", "linphonec> ")
 {
     command("soundcard use files");
     command(format("play %s", root_.path("/tone.wav")));
     command(format("record %s", recording()));
-    EXPECT_TRUE(wait_until([this] { return is_registered(); })) << "linphone did not register";
+    EXPECT_TRUE(wait_until([this] { return is_registered(); }))
+        << "linphone did not register; its last answer: registered" << console_.unread();
 }
 
 void linphone::command(std::string_view line)
 {
-    console_command(input_.get(), line);
+    console_.command(line);
 }
 
 ::testing::AssertionResult linphone::await_output(std::string_view part)
 {
-    return await_console_output(process_, awaited_, part, "linphone");
+    return console_.await_output(part);
 }
 
 bool linphone::is_registered()
 {
     // It answers "registered=-1" before, and "registered, identity=..." after.
     command("status register");
-    constexpr std::string_view answer = "\nregistered";
-    if (!await_output(answer))
-        return false;
-    const std::string text = process_.output();
-    return awaited_ < text.size() && text[awaited_] == ',';
+    return await_output("\nregistered") && console_.unread().starts_with(',');
 }
 
 } // namespace pvx::test

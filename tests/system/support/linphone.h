@@ -7,10 +7,7 @@
 //     ASSERT_TRUE(lin.await_output("connected."));
 #pragma once
 
-#include "common/descriptor.h"
-#include "tests/system/support/process.h"
-
-#include <gtest/gtest.h>
+#include "tests/system/support/softphone_console.h"
 
 namespace pvx::test {
 
@@ -41,9 +38,7 @@ private:
     bool is_registered();
 
     temp_root root_{temp_root::use::for_other_processes};
-    unique_fd input_;
-    process process_;
-    std::size_t awaited_ = 0;
+    softphone_console console_;
 };
 
 } // namespace pvx::test

@@ -11,8 +11,6 @@
 namespace pvx::test {
 namespace {
 
-constexpr std::size_t shown_output = 12000;
-
 [[noreturn]] void become(const temp_root& root, arguments& command, arguments& environment,
                          const std::string& log_path)
 {
@@ -67,14 +65,15 @@ process::process(const temp_root& root, arguments command, arguments environment
 
 process::~process()
 {
+    // One that cannot end even when killed, such as one stuck in the kernel, is left behind: the
+    // test must end all the same.
     ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    EXPECT_TRUE(wait_until([this] { return ::waitpid(pid_, nullptr, WNOHANG) != 0; }))
+        << name_ << " (" << pid_ << ") did not end when it was killed";
 
     const std::string text = output();
     EXPECT_FALSE(contains(text, "Sanitizer") || contains(text, "runtime error:")) << name_;
-    if (testing::Test::HasFailure())
-        print_error("---- %s ----\n%s\n", log_path_,
-                    text.substr(text.size() - std::min(text.size(), shown_output)));
+    show_on_failure(log_path_, text);
 }
 
 void process::signal(int number) const
@@ -103,9 +102,29 @@ std::string process::output() const
     return read_all(log.get()).value_or("");
 }
 
-bool process::await_output(std::string_view part, duration limit) const
+std::string process::output_tail() const
 {
-    return wait_until([&] { return contains(output(), part); }, limit);
+    return std::string(tail(output()));
+}
+
+::testing::AssertionResult process::await_output(std::string_view part, duration limit) const
+{
+    if (wait_until([&] { return contains(output(), part); }, limit))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << name_ << " did not print \"" << part << "\"; it printed at last\n"
+           << output_tail();
+}
+
+std::string_view tail(std::string_view text, std::size_t most)
+{
+    return text.substr(text.size() - std::min(text.size(), most));
+}
+
+void show_on_failure(std::string_view title, std::string_view log, std::size_t most)
+{
+    if (testing::Test::HasFailure() && !log.empty())
+        print_error("---- %s ----\n%s\n", title, tail(log, most));
 }
 
 std::string run_command(const temp_root& root, arguments command)

@@ -4,6 +4,7 @@
 #include "tests/support/temp_root.h"
 #include "tests/system/support/wait.h"
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -27,8 +28,8 @@ public:
             logging mode = logging::kept);
     process(const process&) = delete;
 
-    /// Kills the process and its children. A sanitizer's report fails the test, and a failed test
-    /// shows the end of the output.
+    /// Kills the process and its children, and fails the test when it does not end even so. A
+    /// sanitizer's report fails the test, and a failed test shows the end of the output.
     ~process();
 
     pid_t pid() const { return pid_; }
@@ -41,7 +42,13 @@ public:
 
     /// Standard output and standard error so far.
     std::string output() const;
-    [[nodiscard]] bool await_output(std::string_view part, duration limit = patience) const;
+
+    /// The end of the output, which explains a failure.
+    std::string output_tail() const;
+
+    /// Fails with the end of the output when the part does not come in time.
+    [[nodiscard]] ::testing::AssertionResult await_output(std::string_view part,
+                                                          duration limit = patience) const;
 
 private:
     std::string name_;
@@ -50,6 +57,15 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
+
+/// As much of a log as a failure's message shows, beside the logs at the end of a failed test.
+constexpr std::size_t shown_tail = 3000;
+
+/// The last characters of a log, which explain a failure.
+std::string_view tail(std::string_view text, std::size_t most = shown_tail);
+
+/// Once the test has failed, prints the end of a log under its title.
+void show_on_failure(std::string_view title, std::string_view log, std::size_t most = 12000);
 
 /// Runs a command to its end and gives its output; the test fails unless it exits with 0.
 std::string run_command(const temp_root& root, arguments command);

@@ -11,18 +11,36 @@
 
 namespace pvx::test {
 
-/// Makes the FIFO "/input" in the root and holds it open both ways, so that opening never blocks
-/// and the console's input never ends while the test lives.
-unique_fd open_console_input(const temp_root& root);
+/// A softphone driven through its console, as a person at its keyboard: a line is typed once the
+/// prompt shows, and what it prints is awaited in order. Its standard input is the FIFO "/input" in
+/// the root, which the test holds open both ways, so that the input never ends while the test
+/// lives.
+class softphone_console {
+public:
+    /// The program runs in the root; `prompt` is what it shows when it is ready for a line.
+    softphone_console(const temp_root& root, const arguments& program, arguments environment,
+                      std::string_view name, std::string_view prompt);
 
-/// A line of the console.
-void console_command(int input, std::string_view line);
+    /// Waits for the next prompt, then types the line.
+    void command(std::string_view line);
 
-/// Waits for a text that the console prints after `awaited`, and moves `awaited` past it.
-[[nodiscard]] ::testing::AssertionResult await_console_output(const process& console,
-                                                              std::size_t& awaited,
-                                                              std::string_view part,
-                                                              std::string_view name);
+    /// Waits for a text that it prints after the last one awaited, and moves past it.
+    [[nodiscard]] ::testing::AssertionResult await_output(std::string_view part);
+
+    /// What it has printed since the last text awaited.
+    std::string unread() const;
+
+private:
+    [[nodiscard]] ::testing::AssertionResult await_after(std::size_t& from, std::string_view part,
+                                                         std::string_view what);
+
+    std::string name_;
+    std::string prompt_;
+    unique_fd input_;
+    process process_;
+    std::size_t awaited_ = 0;
+    std::size_t prompted_ = 0;
+};
 
 /// A sine tone, as 16-bit little-endian samples at the telephone's rate.
 std::string tone_samples(int frequency, int seconds);

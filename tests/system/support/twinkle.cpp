@@ -46,41 +46,40 @@ std::string system_settings(std::uint16_t sip_port)
                   sip_port, sip_port + 2000);
 }
 
-unique_fd make_input(const temp_root& root, std::string_view user, twinkle::hold_style hold,
-                     std::uint16_t sip_port)
+arguments configure(const temp_root& root, std::string_view user, twinkle::hold_style hold,
+                    std::uint16_t sip_port)
 {
     root.write("/.twinkle/twinkle.cfg", profile(user, hold));
     root.write("/.twinkle/twinkle.sys", system_settings(sip_port));
     root.write("/asoundrc", sound_cards(root));
     root.write("/tone.raw", tone_samples(twinkle::tone_hz, voice_seconds)); // ALSA reads no header
-    return open_console_input(root);
-}
-
-arguments command_line()
-{
-    // Its standard input is the FIFO, which never ends while the test holds it open.
-    return {"sh", "-c", R"(exec "$0" <input)", "twinkle-console"};
+    return {"twinkle-console"};
 }
 
 } // namespace
 
 twinkle::twinkle(std::string_view user, hold_style hold, std::uint16_t sip_port)
-    : input_(make_input(root_, user, hold, sip_port)),
-      process_(
-          root_, command_line(),
-          {format("HOME=%s", root_.path()), format("ALSA_CONFIG_PATH=%s", root_.path("/asoundrc"))})
+    : console_(
+          root_, configure(root_, user, hold, sip_port),
+          {format("HOME=%s", root_.path()), format("ALSA_CONFIG_PATH=%s", root_.path("/asoundrc"))},
+          "twinkle", "Twinkle> ")
 {
-    EXPECT_TRUE(await_output("registration succeeded")) << "twinkle did not register";
+    EXPECT_TRUE(await_output("registration succeeded"));
+}
+
+twinkle::~twinkle()
+{
+    show_on_failure("twinkle's log", root_.read("/.twinkle/twinkle.log").value_or(""));
 }
 
 void twinkle::command(std::string_view line)
 {
-    console_command(input_.get(), line);
+    console_.command(line);
 }
 
 ::testing::AssertionResult twinkle::await_output(std::string_view part)
 {
-    return await_console_output(process_, awaited_, part, "twinkle");
+    return console_.await_output(part);
 }
 
 } // namespace pvx::test

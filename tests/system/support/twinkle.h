@@ -6,10 +6,7 @@
 //     ASSERT_TRUE(twk.await_output("far end answered call"));
 #pragma once
 
-#include "common/descriptor.h"
-#include "tests/system/support/process.h"
-
-#include <gtest/gtest.h>
+#include "tests/system/support/softphone_console.h"
 
 namespace pvx::test {
 
@@ -24,6 +21,9 @@ public:
     explicit twinkle(std::string_view user = "300", hold_style hold = hold_style::rfc3264,
                      std::uint16_t sip_port = 5090);
 
+    /// A failed test shows the end of its own log, where the SIP messages are.
+    ~twinkle();
+
     /// A line of its console: "call N", "answer", "bye", "hold", "retrieve", "transfer N",
     /// "dtmf KEYS".
     void command(std::string_view line);
@@ -36,9 +36,7 @@ public:
 
 private:
     temp_root root_{temp_root::use::for_other_processes};
-    unique_fd input_;
-    process process_;
-    std::size_t awaited_ = 0;
+    softphone_console console_;
 };
 
 } // namespace pvx::test

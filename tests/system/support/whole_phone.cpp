@@ -29,7 +29,9 @@ bool has(const std::vector<std::string>& values, std::string_view value)
 
 exchange::exchange() : process_(root_, {built_program("pvxsim"), "exchange", "5060"})
 {
-    EXPECT_TRUE(wait_until([] { return udp_port_is_bound(5060); }));
+    EXPECT_TRUE(wait_until([] { return udp_port_is_bound(5060); }))
+        << "the exchange did not start; it printed\n"
+        << process_.output_tail();
 }
 
 whole_phone::whole_phone(const std::string& number, const whole_phone_options& options)
@@ -56,18 +58,14 @@ whole_phone::~whole_phone()
 {
     if (board_->running()) {
         board_->signal(SIGTERM);
-        EXPECT_EQ(board_->wait(), 0);
+        EXPECT_EQ(board_->wait(), 0) << "phone " << number_ << " did not end when told to";
     }
     for (const char* part : parts) {
         const std::string text = log(part);
         EXPECT_FALSE(contains(text, "Sanitizer") || contains(text, "runtime error:")) << part;
     }
-    for (const char* part : parts) {
-        const std::string text = log(part);
-        if (testing::Test::HasFailure() && !text.empty())
-            print_error("---- %s of %s ----\n%s\n", part, number_,
-                        text.substr(text.size() - std::min(text.size(), shown_log)));
-    }
+    for (const char* part : parts)
+        show_on_failure(format("%s of %s", part, number_), log(part), shown_log);
 }
 
 sim::report whole_phone::ask(std::string_view name, std::string_view command) const
